@@ -1,0 +1,3 @@
+#include "app/AboutFrm.h"
+
+TAboutForm *AboutForm = nullptr;

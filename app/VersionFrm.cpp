@@ -1,0 +1,3 @@
+#include "app/VersionFrm.h"
+
+TVersionForm *VersionForm = nullptr;

@@ -1,0 +1,9 @@
+#include "main/MainFrm.h"
+
+void TMainForm::FormShow()
+{
+}
+
+void TMainForm::CheckVersion()
+{
+}

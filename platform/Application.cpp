@@ -1,0 +1,79 @@
+#include "platform/Application.h"
+#include "platform/Exception.h"
+#include "platform/Forms.h"
+
+#include <QDebug>
+
+TApplication Application;
+
+namespace {
+
+// Qt must never see an exception unwind through its event loop: the last
+// line of defence catches whatever a handler let escape and shows it.
+class QbApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            ShowException(e);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void TApplication::Initialize(int &argc, char **argv)
+{
+    if (!QCoreApplication::instance())
+        new QbApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+int TApplication::Run()
+{
+    m_running = true;
+    for (const auto &create : m_registry) {
+        TForm *form = create();
+        m_forms.append(form);
+        form->CreateComponents();
+        form->FormCreate();
+    }
+    int status = 0;
+    if (!m_terminated && !m_forms.isEmpty())
+        m_forms.constFirst()->Show();
+    if (!m_terminated)
+        status = QApplication::exec();
+    m_running = false;
+    DestroyForms();
+    return status;
+}
+
+void TApplication::Terminate()
+{
+    m_terminated = true;
+    // Ends the loop and every nested loop (modal windows, a waiting request).
+    QCoreApplication::exit(0);
+}
+
+void TApplication::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+void TApplication::DestroyForms()
+{
+    // Windows go in reverse order of creation; none has a destruction handler.
+    while (!m_forms.isEmpty())
+        delete m_forms.takeLast();
+}
+
+void TApplication::Reset()
+{
+    DestroyForms();
+    m_registry.clear();
+    m_terminated = false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The application object: registers the windows, creates them in order when
+// it runs (each global set before the window's creation handler), shows the
+// main window, runs its show handler before the loop, then runs the loop.
+// A terminate that comes before the loop has started is remembered: the loop
+// then never starts.
+#include <QApplication>
+#include <QList>
+#include <functional>
+
+class TForm;
+
+class TApplication {
+public:
+    // Creates the Qt application object. argc/argv must outlive it.
+    void Initialize(int &argc, char **argv);
+    // Registers a window class with the global that receives its instance.
+    template <class T>
+    void CreateForm(T *&global)
+    {
+        m_registry.append([&global]() -> TForm * {
+            T *form = new T();
+            global = form;
+            return form;
+        });
+    }
+    // Creates the registered windows, shows the main window and runs the
+    // loop; returns the exit status. Errors escaping a creation handler or
+    // the first show reach the caller.
+    int Run();
+    void Terminate();
+    bool Terminated() const { return m_terminated; }
+    // Handles the pending window events once.
+    void ProcessMessages();
+    TForm *MainForm() const { return m_forms.isEmpty() ? nullptr : m_forms.constFirst(); }
+    // Releases the windows (at the end of Run, or by a test).
+    void DestroyForms();
+    // Forgets the terminate request and the registrations (tests run the
+    // object more than once).
+    void Reset();
+
+private:
+    QList<std::function<TForm *()>> m_registry;
+    QList<TForm *> m_forms;
+    bool m_terminated = false;
+    bool m_running = false;
+};
+
+extern TApplication Application;

@@ -1,0 +1,3 @@
+#include "saved/DataFrm.h"
+
+TDataForm *DataForm = nullptr;
