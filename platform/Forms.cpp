@@ -113,7 +113,7 @@ void TForm::closeEvent(QCloseEvent *event)
 void TForm::SetStyleBook(const QString &name)
 {
     m_styleBook = name;
-    QFile f(QStringLiteral(":/%1.qss").arg(name));
+    QFile f(QStringLiteral(":/resources/%1.qss").arg(name));
     if (f.open(QIODevice::ReadOnly))
         setStyleSheet(QString::fromUtf8(f.readAll()));
 }

@@ -52,7 +52,7 @@ public:
     void SetModalResult(int result);
 
     QString StyleBook() const { return m_styleBook; }
-    // Applies the named style sheet from the resources (":/NAME.qss").
+    // Applies the named style sheet from the resources (":/resources/NAME.qss").
     void SetStyleBook(const QString &name);
 
 protected:
