@@ -3,22 +3,16 @@
 #include "app/VersionFrm.h"
 #include "main/MainFrm.h"
 #include "platform/Application.h"
-#include "platform/Exception.h"
 #include "saved/DataFrm.h"
-
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
-    try {
+    return RunMain([&] {
         Application.Initialize(argc, argv);
         Application.CreateForm(MainForm);
         Application.CreateForm(VersionForm);
         Application.CreateForm(AboutForm);
         Application.CreateForm(DataForm);
         return Application.Run();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", ExceptionMessage(e).toLocal8Bit().constData());
-        return 1;
-    }
+    });
 }

@@ -2,7 +2,7 @@
 #include "platform/Exception.h"
 #include "platform/Forms.h"
 
-#include <QDebug>
+#include <cstdio>
 
 TApplication Application;
 
@@ -76,4 +76,14 @@ void TApplication::Reset()
     DestroyForms();
     m_registry.clear();
     m_terminated = false;
+}
+
+int RunMain(const std::function<int()> &body)
+{
+    try {
+        return body();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", ExceptionMessage(e).toLocal8Bit().constData());
+        return 1;
+    }
 }

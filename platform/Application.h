@@ -47,3 +47,8 @@ private:
 };
 
 extern TApplication Application;
+
+// The program's outermost frame: runs the body and returns its status; an
+// error escaping it (a creation handler or the first show failing) goes to
+// standard error and the status is 1.
+int RunMain(const std::function<int()> &body);
