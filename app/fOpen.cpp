@@ -19,7 +19,10 @@ void TMisc::Open(const QString &sCommand)
     // blanks, quotes, "&" and "#" reach the opener unchanged (Qt passes it
     // to the program encoded in UTF-8).
     auto *process = new QProcess;
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // The opener may become the browser itself; it must not hold our
+    // output streams open after we are gone.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
     process->start(OpenerProgram(), {sCommand});
     if (!process->waitForStarted(WaitLimitMs)) {
         delete process;

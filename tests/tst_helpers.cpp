@@ -224,7 +224,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/xdg-open");
-        WriteFileBytes(path, "#!/bin/sh\nexec sleep 30\n");
+        WriteFileBytes(path, "#!/bin/sh\nexec sleep 10\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", dir.path().toLocal8Bit() + ':' + oldPath);
