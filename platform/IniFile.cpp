@@ -19,12 +19,18 @@ TIniFile::TIniFile(const QString &path)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
-    const TDecodedText decoded = DecodeByBom(bytes);
-    m_encoding = decoded.Encoding;
-    parse(decoded.Text);
+    Parse(bytes);
 }
 
-void TIniFile::parse(const QString &text)
+void TIniFile::Parse(const QByteArray &bytes)
+{
+    const TDecodedText decoded = DecodeByBom(bytes);
+    m_encoding = decoded.Encoding;
+    m_sections.clear();
+    parseText(decoded.Text);
+}
+
+void TIniFile::parseText(const QString &text)
 {
     Section *current = nullptr;
     qsizetype start = 0;

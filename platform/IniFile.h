@@ -16,6 +16,9 @@ public:
     // that exists but cannot be read raises EFileError.
     explicit TIniFile(const QString &path);
 
+    // Replaces the content with the given file bytes (decoded by their mark).
+    void Parse(const QByteArray &bytes);
+
     QString ReadString(const QString &section, const QString &key, const QString &def) const;
     bool ValueExists(const QString &section, const QString &key) const;
     void WriteString(const QString &section, const QString &key, const QString &value);
@@ -44,7 +47,7 @@ private:
     };
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
-    void parse(const QString &text);
+    void parseText(const QString &text);
 
     QString m_path;
     QList<Section> m_sections;
