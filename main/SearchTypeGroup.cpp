@@ -24,6 +24,7 @@ void TSearchTypeGroup::SetItems(const QList<TItem> &items, int columns, int rows
     for (int i = 0; i < m_items.size(); ++i) {
         auto *box = new QCheckBox(m_items[i].Text, this);
         box->setObjectName(QStringLiteral("%1Item%2").arg(objectName()).arg(i));
+        box->setFont(font());
         const int column = rowsPerColumn > 0 ? i / rowsPerColumn : 0;
         const int row = rowsPerColumn > 0 ? i % rowsPerColumn : i;
         box->setGeometry(column * columnWidth, kTop + row * kRowPitch, columnWidth, kBoxHeight);

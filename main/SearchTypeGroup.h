@@ -17,7 +17,7 @@ public:
 
     explicit TSearchTypeGroup(QWidget *parent = nullptr);
 
-    // Replaces the items; all start unticked.
+    // Replaces the items, shown in the group's font; all start unticked.
     void SetItems(const QList<TItem> &items, int columns, int rowsPerColumn);
 
     int ItemCount() const { return int(m_items.size()); }

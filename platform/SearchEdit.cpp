@@ -109,6 +109,11 @@ bool IsApostrophe(QChar c)
     return c == QLatin1Char('\'') || c == QChar(0x2019);
 }
 
+bool IsPunctuation(QChar c)
+{
+    return c.isPunct() || c.isSymbol();
+}
+
 bool IsWordChar(QChar c)
 {
     return c.isLetter() || c.isMark() || IsApostrophe(c);
@@ -156,14 +161,16 @@ QList<TTextRange> SpellWords(const QString &text)
         // One blank-separated chunk: strip the punctuation around it; what
         // is left must be letters, apostrophes and hyphens only.
         int a = i, b = end;
-        while (a < b && !text.at(a).isLetter())
+        while (a < b && IsPunctuation(text.at(a)))
             ++a;
-        while (b > a && !text.at(b - 1).isLetter() && !text.at(b - 1).isMark())
+        while (b > a && IsPunctuation(text.at(b - 1)))
             --b;
-        bool plain = a < b;
-        for (int k = a; k < b && plain; ++k)
-            plain = IsWordChar(text.at(k)) || text.at(k) == QLatin1Char('-');
-        if (plain) {
+        bool hasLetter = false, plain = true;
+        for (int k = a; k < b; ++k) {
+            hasLetter = hasLetter || text.at(k).isLetter();
+            plain = plain && (IsWordChar(text.at(k)) || text.at(k) == QLatin1Char('-'));
+        }
+        if (hasLetter && plain) {
             int start = a;
             for (int k = a; k <= b; ++k) {
                 if (k == b || text.at(k) == QLatin1Char('-')) {
