@@ -1,0 +1,275 @@
+// The grid text file: TGrid's writer and reader.
+#include "platform/GridFile.h"
+#include "platform/Exception.h"
+#include "platform/Grid.h"
+#include "platform/IniFile.h"
+#include "platform/TextCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+// A file may not make the grid hold more cells than this (columns times rows):
+// a damaged count line must not exhaust memory. A million two-column entries
+// use 2 000 001 cells.
+constexpr qint64 kMaxCells = 50'000'000;
+
+constexpr char16_t kCR = u'\r';
+constexpr char16_t kLF = u'\n';
+constexpr char16_t kTab = u'\t';
+constexpr char16_t kBS = u'\b';
+constexpr char16_t kNul = u'\0';
+constexpr char16_t kSoh = u'\x01';
+
+void appendUInt(QString &out, quint32 v)
+{
+    char16_t buf[10];
+    int pos = 10;
+    do {
+        buf[--pos] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    out.append(reinterpret_cast<const QChar *>(buf + pos), 10 - pos);
+}
+
+bool holdsLineBreak(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() == kCR || c.unicode() == kLF)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString GridFileRefusal(const QString &path)
+{
+    return QStringLiteral("File contains no data or corrupt file ") + path;
+}
+
+QString GridEscapeText(const QString &text)
+{
+    if (!holdsLineBreak(text))
+        return text;
+    QString out = text;
+    for (QChar &c : out) {
+        switch (c.unicode()) {
+        case kCR: c = QChar(kTab); break;
+        case kLF: c = QChar(kBS); break;
+        case kNul: c = QChar(kSoh); break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+QString GridUnescapeText(const QString &text)
+{
+    if (!text.contains(QChar(kBS)))
+        return text;
+    QString out = text;
+    for (QChar &c : out) {
+        switch (c.unicode()) {
+        case kTab: c = QChar(kCR); break;
+        case kBS: c = QChar(kLF); break;
+        case kSoh: c = QChar(kNul); break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+int GridReadInt(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    qint64 v = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        if (v <= qint64(INT_MAX))
+            v = v * 10 + (c - u'0');
+    }
+    if (negative)
+        v = -v;
+    return int(qBound(qint64(INT_MIN), v, qint64(INT_MAX)));
+}
+
+QString GridFormatWidth(float width, const QString &decimalPoint)
+{
+    QString s = QString::number(double(width), 'g', 15);
+    if (decimalPoint != QLatin1String("."))
+        s.replace(QLatin1Char('.'), decimalPoint);
+    return s;
+}
+
+// ---- Writer --------------------------------------------------------------
+
+QByteArray TGrid::SaveToBytes(TGridRows rows) const
+{
+    const bool all = rows == TGridRows::All;
+    const int n = all ? AllRowCount() : RowCount() - 1;
+    const size_t w = size_t(m_colCount);
+    auto indexOf = [&](int k) { return all ? k : dataIndex(k + 1); };
+
+    // Size the text once: numbers and separators take at most 24 characters
+    // per cell line.
+    qsizetype estimate = 32 + qsizetype(w) * 40;
+    for (int k = 0; k < n; ++k) {
+        const size_t i = size_t(indexOf(k));
+        for (size_t c = 0; c < w; ++c)
+            if (const qsizetype len = m_cells[i * w + c].size())
+                estimate += len + 24;
+    }
+    QString out;
+    out.reserve(estimate);
+
+    appendUInt(out, quint32(m_colCount));
+    out.append(QLatin1Char(','));
+    appendUInt(out, quint32(n + 1));
+    out.append(QChar(kLF));
+    const QString dp = QLocale::system().decimalPoint();
+    for (int c = 0; c < m_colCount; ++c) {
+        out.append(QLatin1String("cw "));
+        appendUInt(out, quint32(c));
+        out.append(QLatin1Char(','));
+        out.append(GridFormatWidth(m_widths[size_t(c)], dp));
+        out.append(QChar(kLF));
+    }
+    for (int k = 0; k < n; ++k) {
+        const size_t i = size_t(indexOf(k));
+        for (size_t c = 0; c < w; ++c) {
+            const QString &text = m_cells[i * w + c];
+            if (text.isEmpty())
+                continue;
+            appendUInt(out, quint32(c));
+            out.append(QLatin1Char(','));
+            appendUInt(out, quint32(k + 1));
+            out.append(QLatin1Char(','));
+            if (holdsLineBreak(text))
+                out.append(GridEscapeText(text));
+            else
+                out.append(text);
+            out.append(QChar(kLF));
+        }
+    }
+    return EncodeWithBom(out, TTextEncoding::Utf16LE);
+}
+
+void TGrid::SaveToFile(const QString &path, TGridRows rows) const
+{
+    // Built whole first, then written beside the file and renamed over it:
+    // a failed write leaves the previous file as it was.
+    TIniFile::WriteFileAtomically(path, SaveToBytes(rows));
+}
+
+// ---- Reader --------------------------------------------------------------
+
+bool TGrid::LoadFromBytes(const QByteArray &bytes)
+{
+    const QString text = DecodeByBom(bytes).Text;
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+
+    // Next line [b, e); CR LF, LF and CR each end a line, and a line end at
+    // the very end starts no further line.
+    auto nextLine = [&](qsizetype &b, qsizetype &e) {
+        if (pos >= n)
+            return false;
+        b = pos;
+        e = pos;
+        while (e < n && p[e].unicode() != kLF && p[e].unicode() != kCR)
+            ++e;
+        pos = e;
+        if (pos < n)
+            pos += (p[pos].unicode() == kCR && pos + 1 < n && p[pos + 1].unicode() == kLF) ? 2 : 1;
+        return true;
+    };
+    auto findComma = [&](qsizetype from, qsizetype e) {
+        for (qsizetype i = from; i < e; ++i)
+            if (p[i].unicode() == u',')
+                return i;
+        return qsizetype(-1);
+    };
+    auto view = [&](qsizetype b, qsizetype e) { return QStringView(p + b, e - b); };
+
+    qsizetype b = 0, e = 0;
+    if (!nextLine(b, e))
+        return false;
+    int cols = m_colCount;
+    int rows = RowCount();
+    if (e > b) {
+        const qsizetype comma = findComma(b, e);
+        cols = comma < 0 ? 0 : GridReadInt(view(b, comma));
+        rows = comma < 0 ? 0 : GridReadInt(view(comma + 1, e));
+    }
+    if (cols < 1 || rows < 1 || qint64(cols) * qint64(rows) > kMaxCells)
+        return false;
+
+    BeginUpdate();
+    struct EndAtExit {
+        TGrid *g;
+        ~EndAtExit() { g->EndUpdate(); }
+    } endAtExit{this};
+    // Every cell may change: the view is refreshed once, at the end.
+    beginStructural();
+    SetColumnCount(cols);
+    SetRowCount(rows);
+
+    const size_t w = size_t(m_colCount);
+    const int rowCount = RowCount();
+    while (nextLine(b, e)) {
+        if (e - b >= 2 && p[b] == QLatin1Char('c') && p[b + 1] == QLatin1Char('w')) {
+            const qsizetype comma = findComma(b, e);
+            if (comma < 0)
+                continue;
+            const int col = comma > b + 3 ? GridReadInt(view(b + 3, comma)) : 0;
+            if (col >= 0 && col < cols)
+                m_widths[size_t(col)] = float(GridReadInt(view(comma + 1, e)));
+            continue;
+        }
+        // Lines with fewer than two commas come from no writer: skipped.
+        const qsizetype c1 = findComma(b, e);
+        if (c1 < 0)
+            continue;
+        const qsizetype c2 = findComma(c1 + 1, e);
+        if (c2 < 0)
+            continue;
+        const int col = GridReadInt(view(b, c1));
+        const int row = GridReadInt(view(c1 + 1, c2));
+        if (col < 0 || col >= cols || row < 0 || row >= rowCount)
+            continue;
+        QString cell(p + c2 + 1, e - c2 - 1);
+        if (cell.contains(QChar(kBS)))
+            cell = GridUnescapeText(cell);
+        if (row == 0)
+            m_titles[col] = std::move(cell);
+        else
+            m_cells[size_t(dataIndex(row)) * w + size_t(col)] = std::move(cell);
+    }
+    return true;
+}
+
+void TGrid::LoadFromFile(const QString &path)
+{
+    QFile f(path);
+    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
+    f.close();
+    if (!LoadFromBytes(bytes))
+        throw EFileError(GridFileRefusal(QFileInfo(path).absoluteFilePath()));
+}
