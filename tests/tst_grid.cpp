@@ -311,6 +311,11 @@ private Q_SLOTS:
         QCOMPARE(resets.count(), 1);
         QCOMPARE(inserts.count(), 0);
         QCOMPARE(g.Model()->rowCount(), 50);
+        // Outside a batch an append is an insertion: the view keeps its place.
+        g.AppendRow({"g", "last"});
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(inserts.count(), 1);
+        QCOMPARE(g.Cells(1, 51), QStringLiteral("last"));
     }
 
     void modelStaysConsistent()
@@ -367,6 +372,14 @@ private Q_SLOTS:
         QSignalSpy dbl(&g, &TGrid::DblClick);
         QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, second.center());
         QCOMPARE(dbl.count(), 1);
+
+        // A click on a column title sorts and leaves the selection alone.
+        QCOMPARE(g.Selection(), TGridRect({1, 2, 1, 2}));
+        QSignalSpy headerClicks(&g, &TGrid::HeaderClick);
+        QTest::mouseClick(hh->viewport(), Qt::LeftButton, {}, QPoint(150, hh->height() / 2));
+        QCOMPARE(headerClicks.count(), 1);
+        QCOMPARE(g.Selection(), TGridRect({1, 2, 1, 2}));
+        QCOMPARE(v->selectionModel()->selectedIndexes().size(), 1);
     }
 };
 
