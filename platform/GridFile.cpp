@@ -50,36 +50,30 @@ QString GridFileRefusal(const QString &path)
     return QStringLiteral("File contains no data or corrupt file ") + path;
 }
 
+// Replaces each of three characters by its partner.
+static QString mapChars(QString text, const char16_t (&from)[3], const char16_t (&to)[3])
+{
+    for (QChar &c : text)
+        for (int k = 0; k < 3; ++k)
+            if (c.unicode() == from[k]) {
+                c = QChar(to[k]);
+                break;
+            }
+    return text;
+}
+
 QString GridEscapeText(const QString &text)
 {
     if (!holdsLineBreak(text))
         return text;
-    QString out = text;
-    for (QChar &c : out) {
-        switch (c.unicode()) {
-        case kCR: c = QChar(kTab); break;
-        case kLF: c = QChar(kBS); break;
-        case kNul: c = QChar(kSoh); break;
-        default: break;
-        }
-    }
-    return out;
+    return mapChars(text, {kCR, kLF, kNul}, {kTab, kBS, kSoh});
 }
 
 QString GridUnescapeText(const QString &text)
 {
     if (!text.contains(QChar(kBS)))
         return text;
-    QString out = text;
-    for (QChar &c : out) {
-        switch (c.unicode()) {
-        case kTab: c = QChar(kCR); break;
-        case kBS: c = QChar(kLF); break;
-        case kSoh: c = QChar(kNul); break;
-        default: break;
-        }
-    }
-    return out;
+    return mapChars(text, {kTab, kBS, kSoh}, {kCR, kLF, kNul});
 }
 
 int GridReadInt(QStringView text)
