@@ -1,0 +1,645 @@
+#include "platform/Grid.h"
+#include "platform/Forms.h"
+#include "platform/GridView.h"
+#include "platform/Strings.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+constexpr float kDefaultColumnWidth = 64.0f;
+}
+
+TGrid::TGrid(QWidget *parent)
+    : QWidget(parent)
+{
+    m_model = new TGridModel(this);
+    m_view = new TGridView(this);
+    m_view->setModel(m_model);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(m_view);
+
+    QHeaderView *hh = m_view->horizontalHeader();
+    connect(hh, &QHeaderView::sectionClicked, this, &TGrid::onHeaderClicked);
+    connect(hh, &QHeaderView::sectionResized, this,
+            [this](int col, int, int newSize) { onSectionResized(col, newSize); });
+    connect(hh, &QHeaderView::sectionDoubleClicked, this, [this](int) { Q_EMIT DblClick(); });
+    connect(m_view, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &i) { Q_EMIT CellClick(i.column(), i.row() + 1); });
+    connect(m_view, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &i) { Q_EMIT CellDblClick(i.column(), i.row() + 1); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { onViewSelectionChanged(); });
+
+    BeginUpdate();
+    SetColumnCount(2);
+    SetRowCount(2);
+    EndUpdate();
+}
+
+TGrid::~TGrid()
+{
+    // The view asks the grid for texts until it is gone: it goes first.
+    delete m_view;
+    m_view = nullptr;
+}
+
+QAbstractItemModel *TGrid::Model() const { return m_model; }
+QTableView *TGrid::View() const { return m_view; }
+
+// ---- Size ----------------------------------------------------------------
+
+int TGrid::RowCount() const
+{
+    return 1 + int(m_hiddenCount > 0 ? m_shown.size() : m_hidden.size());
+}
+
+void TGrid::SetColumnCount(int count)
+{
+    count = qMax(0, count);
+    if (count == m_colCount)
+        return;
+    beginStructural();
+    const size_t rows = m_hidden.size();
+    std::vector<QString> cells(rows * size_t(count));
+    const int keep = qMin(count, m_colCount);
+    for (size_t r = 0; r < rows; ++r)
+        for (int c = 0; c < keep; ++c)
+            cells[r * count + c] = std::move(m_cells[r * m_colCount + c]);
+    m_cells.swap(cells);
+    m_colCount = count;
+    m_titles.resize(count);
+    m_widths.resize(size_t(count), kDefaultColumnWidth);
+    endStructural();
+}
+
+void TGrid::SetRowCount(int count)
+{
+    count = qMax(1, count);
+    const int cur = RowCount();
+    if (count > cur)
+        appendRows(count - cur, nullptr);
+    else if (count < cur)
+        RemoveRows(count, cur - count);
+}
+
+void TGrid::appendRows(int n, const QStringList *cells)
+{
+    const int firstRow = RowCount();
+    const bool fine = m_updateCount == 0;
+    if (fine)
+        m_model->BeginInsert(firstRow - 1, firstRow + n - 2);
+    else
+        beginStructural();
+    const int firstIndex = AllRowCount();
+    setAllRowCount(firstIndex + n);
+    if (cells) {
+        const size_t base = size_t(firstIndex) * size_t(m_colCount);
+        for (int c = 0; c < cells->size() && c < m_colCount; ++c)
+            m_cells[base + size_t(c)] = cells->at(c);
+    }
+    if (fine) {
+        m_model->EndInsert();
+        refreshSelection();
+    } else {
+        endStructural();
+    }
+}
+
+void TGrid::setAllRowCount(int count)
+{
+    const int old = AllRowCount();
+    m_cells.resize(size_t(count) * size_t(m_colCount));
+    m_hidden.resize(size_t(count), 0);
+    if (m_hiddenCount > 0)
+        for (int i = old; i < count; ++i)
+            m_shown.push_back(i);
+}
+
+void TGrid::rebuildShown()
+{
+    m_hiddenCount = int(std::count(m_hidden.begin(), m_hidden.end(), char(1)));
+    m_shown.clear();
+    if (m_hiddenCount == 0)
+        return;
+    m_shown.reserve(m_hidden.size() - size_t(m_hiddenCount));
+    for (size_t i = 0; i < m_hidden.size(); ++i)
+        if (!m_hidden[i])
+            m_shown.push_back(int(i));
+}
+
+int TGrid::dataIndex(int row) const
+{
+    if (row < 1)
+        return -1;
+    const size_t r = size_t(row - 1);
+    if (m_hiddenCount > 0)
+        return r < m_shown.size() ? m_shown[r] : -1;
+    return r < m_hidden.size() ? int(r) : -1;
+}
+
+int TGrid::RealRowIndex(int row) const { return dataIndex(row); }
+
+// ---- Cells ---------------------------------------------------------------
+
+QString TGrid::Cells(int col, int row) const
+{
+    if (col < 0 || col >= m_colCount)
+        return QString();
+    if (row == 0)
+        return m_titles.at(col);
+    const int i = dataIndex(row);
+    return i < 0 ? QString() : m_cells[size_t(i) * m_colCount + col];
+}
+
+void TGrid::SetCells(int col, int row, const QString &text)
+{
+    if (col < 0 || col >= m_colCount)
+        return;
+    if (row == 0) {
+        m_titles[col] = text;
+    } else {
+        const int i = dataIndex(row);
+        if (i < 0)
+            return;
+        m_cells[size_t(i) * m_colCount + col] = text;
+    }
+    cellChanged(col, row);
+}
+
+QString TGrid::AllCells(int col, int index) const
+{
+    if (col < 0 || col >= m_colCount || index < 0 || index >= AllRowCount())
+        return QString();
+    return m_cells[size_t(index) * m_colCount + col];
+}
+
+bool TGrid::IsRowHidden(int index) const
+{
+    return index >= 0 && index < AllRowCount() && m_hidden[size_t(index)];
+}
+
+void TGrid::cellChanged(int col, int row)
+{
+    if (m_updateCount > 0) {
+        // Inside a batch the view is refreshed once at the end.
+        beginStructural();
+        return;
+    }
+    if (row == 0)
+        Q_EMIT m_model->headerDataChanged(Qt::Horizontal, col, col);
+    else {
+        const QModelIndex i = m_model->index(row - 1, col);
+        Q_EMIT m_model->dataChanged(i, i);
+    }
+}
+
+// ---- Rows ----------------------------------------------------------------
+
+int TGrid::AddRow()
+{
+    appendRows(1, nullptr);
+    return RowCount() - 1;
+}
+
+int TGrid::AppendRow(const QStringList &cells)
+{
+    appendRows(1, &cells);
+    return RowCount() - 1;
+}
+
+void TGrid::DeleteRow(int row) { RemoveRows(row, 1); }
+
+void TGrid::RemoveRows(int row, int count)
+{
+    const int last = qMin(RowCount() - 1, row + count - 1);
+    const int first = qMax(1, row);
+    if (first > last)
+        return;
+    std::vector<char> remove(m_hidden.size(), 0);
+    for (int r = first; r <= last; ++r)
+        remove[size_t(dataIndex(r))] = 1;
+    const bool fine = m_updateCount == 0;
+    if (fine) {
+        // The view drops its selection of removed rows; the grid's block is
+        // clamped instead.
+        m_syncingView = true;
+        m_model->BeginRemove(first - 1, last - 1);
+    } else {
+        beginStructural();
+    }
+    removeIndices(remove);
+    if (fine) {
+        m_model->EndRemove();
+        m_syncingView = false;
+        refreshSelection();
+    } else {
+        endStructural();
+    }
+}
+
+void TGrid::removeIndices(const std::vector<char> &remove)
+{
+    size_t out = 0;
+    const size_t n = m_hidden.size();
+    const size_t w = size_t(m_colCount);
+    for (size_t i = 0; i < n; ++i) {
+        if (remove[i])
+            continue;
+        if (out != i) {
+            for (size_t c = 0; c < w; ++c)
+                m_cells[out * w + c] = std::move(m_cells[i * w + c]);
+            m_hidden[out] = m_hidden[i];
+        }
+        ++out;
+    }
+    m_cells.resize(out * w);
+    m_hidden.resize(out);
+    rebuildShown();
+}
+
+void TGrid::Clear()
+{
+    beginStructural();
+    m_cells.clear();
+    m_hidden.clear();
+    m_shown.clear();
+    m_hiddenCount = 0;
+    for (QString &t : m_titles)
+        t.clear();
+    endStructural();
+}
+
+// ---- Column widths -------------------------------------------------------
+
+float TGrid::ColumnWidth(int col) const
+{
+    return col >= 0 && col < m_colCount ? m_widths[size_t(col)] : 0.0f;
+}
+
+void TGrid::SetColumnWidth(int col, float width)
+{
+    if (col < 0 || col >= m_colCount)
+        return;
+    m_widths[size_t(col)] = width;
+    if (m_updateCount > 0 || m_resetOpen)
+        return;
+    m_syncingView = true;
+    m_view->horizontalHeader()->resizeSection(col, qMax(0, qRound(width)));
+    m_syncingView = false;
+}
+
+void TGrid::onSectionResized(int col, int newSize)
+{
+    if (m_syncingView || col < 0 || col >= m_colCount)
+        return;
+    m_widths[size_t(col)] = float(newSize);
+    Q_EMIT ColumnWidthChanged(col);
+}
+
+// ---- Batches -------------------------------------------------------------
+
+void TGrid::BeginUpdate()
+{
+    ++m_updateCount;
+}
+
+void TGrid::EndUpdate()
+{
+    if (m_updateCount == 0)
+        return;
+    if (--m_updateCount > 0)
+        return;
+    if (m_resetOpen) {
+        m_resetOpen = false;
+        endReset();
+    }
+    m_view->viewport()->update();
+}
+
+void TGrid::beginStructural()
+{
+    if (m_updateCount > 0) {
+        if (!m_resetOpen) {
+            m_resetOpen = true;
+            m_model->BeginReset();
+        }
+        return;
+    }
+    m_model->BeginReset();
+}
+
+void TGrid::endStructural()
+{
+    if (m_updateCount > 0)
+        return;
+    endReset();
+}
+
+void TGrid::endReset()
+{
+    m_syncingView = true;
+    m_model->EndReset();
+    m_syncingView = false;
+    syncViewAfterReset();
+}
+
+void TGrid::syncViewAfterReset()
+{
+    QHeaderView *hh = m_view->horizontalHeader();
+    m_syncingView = true;
+    for (int c = 0; c < m_colCount; ++c)
+        hh->resizeSection(c, qMax(0, qRound(m_widths[size_t(c)])));
+    m_syncingView = false;
+    if (m_sortColumn >= 0 && m_sortColumn < m_colCount) {
+        hh->setSortIndicatorShown(true);
+        hh->setSortIndicator(m_sortColumn, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    } else {
+        hh->setSortIndicatorShown(false);
+    }
+    refreshSelection();
+}
+
+// ---- Row filter ----------------------------------------------------------
+
+void TGrid::AddFilter(const TFilterData &entry) { m_filter.append(entry); }
+void TGrid::ClearFilter() { m_filter.clear(); }
+
+bool TGrid::HasFilter(int col) const
+{
+    return std::any_of(m_filter.begin(), m_filter.end(), [col](const TFilterData &f) { return f.Column == col; });
+}
+
+QString TGrid::StripHTML(const QString &text)
+{
+    if (!text.contains(QLatin1Char('<')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('<')) {
+            const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
+            if (close >= 0) {
+                i = close + 1;
+                continue;
+            }
+        }
+        out.append(c);
+        ++i;
+    }
+    return out;
+}
+
+static bool cellMatches(const TFilterData &f, const QString &cell)
+{
+    const QString text = Trim(f.Data == fcStripHTML ? TGrid::StripHTML(cell) : cell);
+    return text.contains(f.Condition, f.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
+
+bool TGrid::RowMatchesFilter(int index) const
+{
+    bool result = true;
+    bool first = true;
+    for (const TFilterData &f : m_filter) {
+        const bool match = cellMatches(f, AllCells(f.Column, index));
+        if (first || f.Operation == foNONE)
+            result = match;
+        else if (f.Operation == foOR)
+            result = result || match;
+        else
+            result = result && match;
+        first = false;
+    }
+    return result;
+}
+
+void TGrid::ApplyFilter()
+{
+    beginStructural();
+    const int n = AllRowCount();
+    for (int i = 0; i < n; ++i)
+        m_hidden[size_t(i)] = RowMatchesFilter(i) ? 0 : 1;
+    rebuildShown();
+    m_filterActive = true;
+    endStructural();
+}
+
+void TGrid::RemoveFilter()
+{
+    UnHideRowsAll();
+    m_filterActive = false;
+}
+
+void TGrid::UnHideRowsAll()
+{
+    if (m_hiddenCount == 0)
+        return;
+    beginStructural();
+    std::fill(m_hidden.begin(), m_hidden.end(), char(0));
+    rebuildShown();
+    endStructural();
+}
+
+// ---- Sorting -------------------------------------------------------------
+
+void TGrid::SortByColumn(int col, bool ascending)
+{
+    if (col < 0 || col >= m_colCount)
+        return;
+    const size_t n = m_hidden.size();
+    const size_t w = size_t(m_colCount);
+    std::vector<QString> keys(n);
+    for (size_t i = 0; i < n; ++i)
+        keys[i] = m_cells[i * w + size_t(col)].toCaseFolded();
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const QString &ka = keys[size_t(a)];
+        const QString &kb = keys[size_t(b)];
+        if (ka.isEmpty() || kb.isEmpty())
+            return !ka.isEmpty() && kb.isEmpty();
+        return ascending ? ka < kb : kb < ka;
+    });
+    beginStructural();
+    std::vector<QString> cells(m_cells.size());
+    std::vector<char> hidden(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t from = size_t(order[i]);
+        for (size_t c = 0; c < w; ++c)
+            cells[i * w + c] = std::move(m_cells[from * w + c]);
+        hidden[i] = m_hidden[from];
+    }
+    m_cells.swap(cells);
+    m_hidden.swap(hidden);
+    rebuildShown();
+    m_sortColumn = col;
+    m_sortAscending = ascending;
+    endStructural();
+}
+
+void TGrid::onHeaderClicked(int col)
+{
+    const bool ascending = col == m_sortColumn ? !m_sortAscending : true;
+    Guard([&] {
+        SortByColumn(col, ascending);
+        Q_EMIT HeaderClick(col);
+    });
+}
+
+// ---- Selection -----------------------------------------------------------
+
+void TGrid::SetSelection(const TGridRect &rect)
+{
+    TGridRect r = rect;
+    if (!r.IsEmpty()) {
+        if (r.Left > r.Right)
+            std::swap(r.Left, r.Right);
+        if (r.Top > r.Bottom)
+            std::swap(r.Top, r.Bottom);
+    }
+    const TGridRect before = m_selection;
+    m_selection = r;
+    clampSelection();
+    applySelectionToView();
+    if (!(before == m_selection))
+        Q_EMIT SelectionChanged();
+}
+
+void TGrid::refreshSelection()
+{
+    const TGridRect before = m_selection;
+    clampSelection();
+    applySelectionToView();
+    if (!(before == m_selection))
+        Q_EMIT SelectionChanged();
+}
+
+void TGrid::SelectRows(int fromRow, int toRow)
+{
+    SetSelection({0, fromRow, m_colCount - 1, toRow});
+}
+
+void TGrid::clampSelection()
+{
+    const int lastRow = RowCount() - 1;
+    const int lastCol = m_colCount - 1;
+    if (lastRow < 1 || lastCol < 0) {
+        m_selection = TGridRect();
+        return;
+    }
+    if (m_selection.IsEmpty() || m_selection.Top > lastRow || m_selection.Left > lastCol) {
+        // Like a grid's focused cell, a block stays selected while there are
+        // data rows; one that fell off the end moves to the last row.
+        if (m_selection.IsEmpty())
+            m_selection = {0, 1, 0, 1};
+        else
+            m_selection = {qMin(m_selection.Left, lastCol), qMin(m_selection.Top, lastRow),
+                           qMin(m_selection.Right, lastCol), qMin(m_selection.Bottom, lastRow)};
+    }
+    m_selection.Left = qBound(0, m_selection.Left, lastCol);
+    m_selection.Right = qBound(m_selection.Left, m_selection.Right, lastCol);
+    m_selection.Top = qBound(1, m_selection.Top, lastRow);
+    m_selection.Bottom = qBound(m_selection.Top, m_selection.Bottom, lastRow);
+}
+
+void TGrid::applySelectionToView()
+{
+    if (m_updateCount > 0 || m_resetOpen)
+        return;
+    QItemSelectionModel *sm = m_view->selectionModel();
+    m_syncingView = true;
+    if (m_selection.IsEmpty()) {
+        sm->clearSelection();
+    } else {
+        const QModelIndex tl = m_model->index(m_selection.Top - 1, m_selection.Left);
+        const QModelIndex br = m_model->index(m_selection.Bottom - 1, m_selection.Right);
+        sm->select(QItemSelection(tl, br), QItemSelectionModel::ClearAndSelect);
+        sm->setCurrentIndex(tl, QItemSelectionModel::NoUpdate);
+    }
+    m_syncingView = false;
+}
+
+void TGrid::onViewSelectionChanged()
+{
+    if (m_syncingView)
+        return;
+    TGridRect r;
+    const QItemSelection sel = m_view->selectionModel()->selection();
+    for (const QItemSelectionRange &range : sel) {
+        if (!range.isValid())
+            continue;
+        if (r.IsEmpty()) {
+            r = {range.left(), range.top() + 1, range.right(), range.bottom() + 1};
+        } else {
+            r.Left = qMin(r.Left, range.left());
+            r.Top = qMin(r.Top, range.top() + 1);
+            r.Right = qMax(r.Right, range.right());
+            r.Bottom = qMax(r.Bottom, range.bottom() + 1);
+        }
+    }
+    if (r == m_selection)
+        return;
+    m_selection = r;
+    Q_EMIT SelectionChanged();
+}
+
+// ---- Events --------------------------------------------------------------
+
+void TGrid::SetOnGetCellData(TGetCellDataEvent handler) { m_onGetCellData = std::move(handler); }
+void TGrid::SetOnGetCellLayout(TGetCellLayoutEvent handler) { m_onGetCellLayout = std::move(handler); }
+
+QString TGrid::DisplayText(int col, int row) const
+{
+    QString text = Cells(col, row);
+    if (m_onGetCellData)
+        Guard([&] { m_onGetCellData(const_cast<TGrid *>(this), col, row, text); });
+    return text;
+}
+
+TCellLayout TGrid::CellLayout(int col, int row) const
+{
+    TCellLayout layout;
+    if (m_onGetCellLayout)
+        Guard([&] { m_onGetCellLayout(const_cast<TGrid *>(this), col, row, layout); });
+    return layout;
+}
+
+// ---- Geometry ------------------------------------------------------------
+
+void TGrid::MouseToCell(const QPoint &globalPos, int &col, int &row) const
+{
+    col = -1;
+    row = -1;
+    QHeaderView *hh = m_view->horizontalHeader();
+    const QPoint hp = hh->mapFromGlobal(globalPos);
+    if (hh->isVisible() && hh->rect().contains(hp)) {
+        const int c = hh->logicalIndexAt(hp);
+        if (c >= 0) {
+            col = c;
+            row = 0;
+        }
+        return;
+    }
+    QWidget *vp = m_view->viewport();
+    const QPoint vpPos = vp->mapFromGlobal(globalPos);
+    if (!vp->rect().contains(vpPos))
+        return;
+    const QModelIndex i = m_view->indexAt(vpPos);
+    if (i.isValid()) {
+        col = i.column();
+        row = i.row() + 1;
+    }
+}
+
+int TGrid::DefaultRowHeight() const
+{
+    return m_view->verticalHeader()->defaultSectionSize();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Pieces of the grid text file that TGrid::SaveToFile and LoadFromFile are
+// built from, exposed for tests.
+//
+// The file: UTF-16 LE with BOM, every line ended by LF.
+//   line 1          "C,R"            columns; rows including the header row
+//   C lines         "cw col,width"   width in general number format
+//   then            "col,row,text"   every non-empty cell of rows 1..R-1,
+//                                    row by row, column by column
+// In a text holding CR or LF, CR is written as U+0009, LF as U+0008 and NUL
+// as U+0001; a text read back that holds U+0008 is mapped back.
+#include <QString>
+#include <QStringView>
+
+// The refusal of a file the reader cannot use.
+QString GridFileRefusal(const QString &path);
+// A cell text as the file holds it.
+QString GridEscapeText(const QString &text);
+// A cell text from the file back to the cell.
+QString GridUnescapeText(const QString &text);
+// Numbers are read leniently: leading blanks skipped, an optional sign, then
+// the digits up to the first other character; no digits read as 0. Values
+// beyond the int range are held at its ends.
+int GridReadInt(QStringView text);
+// A width in general number format: at most 15 significant digits, no
+// trailing zeros, the regional decimal separator for a fraction.
+QString GridFormatWidth(float width, const QString &decimalPoint);

@@ -1,0 +1,45 @@
+#pragma once
+// The table-model adapter and the view that draw a TGrid. Internal to the
+// grid; tests reach them through TGrid::Model() and TGrid::View().
+#include <QAbstractTableModel>
+#include <QTableView>
+
+class TGrid;
+
+// Rows are the grid's shown data rows (model row r = grid row r + 1); the
+// horizontal header shows row 0, the column titles.
+class TGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TGridModel(TGrid *grid);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    void BeginReset() { beginResetModel(); }
+    void EndReset() { endResetModel(); }
+    void BeginInsert(int first, int last) { beginInsertRows(QModelIndex(), first, last); }
+    void EndInsert() { endInsertRows(); }
+    void BeginRemove(int first, int last) { beginRemoveRows(QModelIndex(), first, last); }
+    void EndRemove() { endRemoveRows(); }
+
+private:
+    TGrid *m_grid;
+};
+
+class TGridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit TGridView(TGrid *grid);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    TGrid *m_grid;
+    int m_wheelRemainder = 0;
+};
