@@ -1,6 +1,6 @@
 #include "app/AboutFrm.h"
 #include "app/AboutPicture.h"
-#include "app/Centring.h"
+#include "app/FormHelpers.h"
 #include "app/header.h"
 #include "main/MainFrm.h"
 #include "platform/HTMLText.h"
@@ -14,13 +14,6 @@
 TAboutForm *AboutForm = nullptr;
 
 namespace {
-
-QFont Verdana11()
-{
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(11);
-    return font;
-}
 
 QString Link(const QString &target, const QString &shown)
 {
@@ -45,13 +38,8 @@ void TAboutForm::CreateComponents()
     Layout1 = new QWidget(this);
     Layout1->setObjectName(QStringLiteral("Layout1"));
     formLayout->addWidget(Layout1);
-    auto *fill = new QVBoxLayout(Layout1);
-    fill->setContentsMargins(0, 0, 0, 0);
-    Rectangle1 = new TRectangle(Layout1);
-    Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
-    Rectangle1->SetFillColor(Qt::white);
+    Rectangle1 = TRectangle::CreateFilling(Layout1, QStringLiteral("Rectangle1"), Qt::white);
     Rectangle1->SetStroke(QColor::fromRgba(0xFF76418F), 5);
-    fill->addWidget(Rectangle1);
 
     auto html = [this](const char *name, int left, int top, int width, int height, const QString &text) {
         auto *t = new THTMLText(Layout1);
@@ -80,7 +68,7 @@ void TAboutForm::CreateComponents()
     VersionLabel = new QLabel(QStringLiteral("Version: 1.0.0.0"), Layout1);
     VersionLabel->setObjectName(QStringLiteral("VersionLabel"));
     VersionLabel->setGeometry(16, 329, 120, 17);
-    VersionLabel->setFont(Verdana11());
+    VersionLabel->setFont(VerdanaFont(11));
 
     Image1 = new QLabel(Layout1);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -92,7 +80,7 @@ void TAboutForm::CreateComponents()
     Label1 = new QLabel(QStringLiteral("Software Title: Quellbrook"), Layout1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(16, 310, 305, 17);
-    Label1->setFont(Verdana11());
+    Label1->setFont(VerdanaFont(11));
 
     Button1 = new QPushButton(QStringLiteral("Resources"), Layout1);
     Button1->setObjectName(QStringLiteral("Button1"));

@@ -1,5 +1,5 @@
 #include "app/VersionFrm.h"
-#include "app/Centring.h"
+#include "app/FormHelpers.h"
 #include "app/header.h"
 #include "main/MainFrm.h"
 #include "platform/Application.h"
@@ -11,17 +11,6 @@
 #include <QVBoxLayout>
 
 TVersionForm *VersionForm = nullptr;
-
-namespace {
-
-QFont Verdana11()
-{
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(11);
-    return font;
-}
-
-} // namespace
 
 TVersionForm::TVersionForm()
 {
@@ -43,12 +32,7 @@ void TVersionForm::CreateComponents()
     Layout1 = new QWidget(this);
     Layout1->setObjectName(QStringLiteral("Layout1"));
     formLayout->addWidget(Layout1, 1);
-    auto *fill1 = new QVBoxLayout(Layout1);
-    fill1->setContentsMargins(0, 0, 0, 0);
-    Rectangle1 = new TRectangle(Layout1);
-    Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
-    Rectangle1->SetFillColor(QColor::fromRgba(0xFF3DBB55));
-    fill1->addWidget(Rectangle1);
+    Rectangle1 = TRectangle::CreateFilling(Layout1, QStringLiteral("Rectangle1"), QColor::fromRgba(0xFF3DBB55));
 
     TMSFMXHTMLText1 = new THTMLText(Layout1);
     TMSFMXHTMLText1->setObjectName(QStringLiteral("TMSFMXHTMLText1"));
@@ -75,11 +59,11 @@ void TVersionForm::CreateComponents()
     InstalledLabel = new QLabel(Rectangle3);
     InstalledLabel->setObjectName(QStringLiteral("InstalledLabel"));
     InstalledLabel->setGeometry(16, 77, 361, 17);
-    InstalledLabel->setFont(Verdana11());
+    InstalledLabel->setFont(VerdanaFont(11));
     AvailableLabel = new QLabel(Rectangle3);
     AvailableLabel->setObjectName(QStringLiteral("AvailableLabel"));
     AvailableLabel->setGeometry(16, 98, 353, 17);
-    AvailableLabel->setFont(Verdana11());
+    AvailableLabel->setFont(VerdanaFont(11));
 
     LinkLabel = new THTMLText(Rectangle3);
     LinkLabel->setObjectName(QStringLiteral("LinkLabel"));
@@ -93,15 +77,10 @@ void TVersionForm::CreateComponents()
     Layout2->setObjectName(QStringLiteral("Layout2"));
     Layout2->setFixedHeight(50);
     formLayout->addWidget(Layout2);
-    auto *fill2 = new QVBoxLayout(Layout2);
-    fill2->setContentsMargins(0, 0, 0, 0);
-    Rectangle2 = new TRectangle(Layout2);
-    Rectangle2->setObjectName(QStringLiteral("Rectangle2"));
-    Rectangle2->SetFillColor(QColor::fromRgba(0xFF30A346));
-    fill2->addWidget(Rectangle2);
+    Rectangle2 = TRectangle::CreateFilling(Layout2, QStringLiteral("Rectangle2"), QColor::fromRgba(0xFF30A346));
     Button1 = new QPushButton(QStringLiteral("Close"), Layout2);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFont(Verdana11());
+    Button1->setFont(VerdanaFont(11));
     Button1->setGeometry((443 - 96) / 2, (50 - 30) / 2, 96, 30);
 
     On(LinkLabel, &THTMLText::Click, this, [this] { LinkLabelClick(); });

@@ -216,18 +216,18 @@ QString THttpClient::Get(const QString &url)
             reply->abort();
         loop.quit();
     };
+    // Sent, or data came: the connection stands, and the wait for (more)
+    // reply data starts afresh.
     auto dataCame = [&] {
-        if (ReadTimeout > 0 && !connectTimer.isActive())
+        connectTimer.stop();
+        if (ReadTimeout > 0)
             readTimer.start(ReadTimeout);
     };
     QObject::connect(&connectTimer, &QTimer::timeout, &loop, [&] { halt(TStop::ConnectTimeout); });
     QObject::connect(&readTimer, &QTimer::timeout, &loop, [&] { halt(TStop::ReadTimeout); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::requestSent, &loop, [&] {
-        connectTimer.stop();
-        dataCame();
-    });
+    QObject::connect(reply, &QNetworkReply::requestSent, &loop, dataCame);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         dataCame();
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);

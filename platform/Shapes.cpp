@@ -1,10 +1,22 @@
 #include "platform/Shapes.h"
 
 #include <QPainter>
+#include <QVBoxLayout>
 
 TRectangle::TRectangle(QWidget *parent)
     : QWidget(parent)
 {
+}
+
+TRectangle *TRectangle::CreateFilling(QWidget *host, const QString &name, const QColor &fill)
+{
+    auto *layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *rectangle = new TRectangle(host);
+    rectangle->setObjectName(name);
+    rectangle->SetFillColor(fill);
+    layout->addWidget(rectangle);
+    return rectangle;
 }
 
 void TRectangle::SetFillColor(const QColor &color)

@@ -8,6 +8,9 @@ class TRectangle : public QWidget {
     Q_OBJECT
 public:
     explicit TRectangle(QWidget *parent = nullptr);
+    // A rectangle that fills host and follows its size, below host's other
+    // children made after it.
+    static TRectangle *CreateFilling(QWidget *host, const QString &name, const QColor &fill);
 
     void SetFillColor(const QColor &color);
     void SetStroke(const QColor &color, int thickness);

@@ -5,6 +5,7 @@
 #include "main/MainFrm.h"
 #include "platform/Application.h"
 #include "platform/HTMLText.h"
+#include "support/smallwindows.h"
 #include "support/testsupport.h"
 
 #include <QLabel>
@@ -40,25 +41,11 @@ private Q_SLOTS:
         QCOMPARE(SOFTVERSION, QStringLiteral("2.0.0.7"));
     }
 
-    void init()
-    {
-        MainForm = new TMainForm;
-        AboutForm = new TAboutForm;
-        AboutForm->CreateComponents();
-        AboutForm->FormCreate();
-        VersionForm = new TVersionForm;
-        VersionForm->CreateComponents();
-        VersionForm->FormCreate();
-    }
+    void init() { MakeMainAndSmallWindows(); }
 
     void cleanup()
     {
-        delete AboutForm;
-        delete VersionForm;
-        delete MainForm;
-        AboutForm = nullptr;
-        VersionForm = nullptr;
-        MainForm = nullptr;
+        FreeMainAndSmallWindows();
         Application.Reset();
     }
 

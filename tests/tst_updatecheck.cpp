@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/HTMLText.h"
 #include "platform/HttpClient.h"
+#include "support/smallwindows.h"
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
@@ -23,7 +24,6 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
-#include <QUrlQuery>
 #include <memory>
 #include <zlib.h>
 
@@ -43,7 +43,6 @@ public:
     QSslConfiguration Tls;
     QByteArray Reply;
     QList<QByteArray> Requests;
-    int Handshakes = 0;
 
     QString Url(const QString &path = QStringLiteral("/apps/quellbrook/version.php")) const
     {
@@ -64,7 +63,6 @@ protected:
             return;
         }
         socket->setSslConfiguration(Tls);
-        connect(socket, &QSslSocket::encrypted, this, [this] { ++Handshakes; });
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QSslSocket::readyRead, this, [this, socket, buffer] {
             *buffer += socket->readAll();
@@ -254,19 +252,6 @@ class TestUpdateCheck : public QObject {
     TestPki m_pki;
     TestServer m_server;
 
-    void CreateWindows()
-    {
-        MainForm = new TMainForm;
-        MainForm->CreateComponents();
-        MainForm->FormCreate();
-        VersionForm = new TVersionForm;
-        VersionForm->CreateComponents();
-        VersionForm->FormCreate();
-        AboutForm = new TAboutForm;
-        AboutForm->CreateComponents();
-        AboutForm->FormCreate();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -279,7 +264,7 @@ private Q_SLOTS:
 
     void init()
     {
-        CreateWindows();
+        MakeMainAndSmallWindows();
         QCOMPARE(SOFTVERSION, QStringLiteral("2.0.0.7"));
         Client().ExtraCaCertificates = {m_pki.Ca};
         VersionURL = m_server.Url();
@@ -287,17 +272,11 @@ private Q_SLOTS:
         m_server.Mode = TServe::Answer;
         m_server.Tls = m_pki.Good;
         m_server.Requests.clear();
-        m_server.Handshakes = 0;
     }
 
     void cleanup()
     {
-        delete AboutForm;
-        delete VersionForm;
-        delete MainForm;
-        AboutForm = nullptr;
-        VersionForm = nullptr;
-        MainForm = nullptr;
+        FreeMainAndSmallWindows();
         QLocale::setDefault(QLocale::c());
     }
 

@@ -1,4 +1,4 @@
-#include "app/Centring.h"
+#include "app/FormHelpers.h"
 #include "main/MainFrm.h"
 
 void CentreOver(TForm &form, const TForm &owner)
@@ -11,4 +11,11 @@ void CentreOverMainForm(TForm &form)
 {
     if (MainForm)
         CentreOver(form, *MainForm);
+}
+
+QFont VerdanaFont(int pixelSize)
+{
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(pixelSize);
+    return font;
 }

@@ -1,4 +1,7 @@
 #pragma once
+// Small helpers shared by the about box and the new-version notice.
+#include <QFont>
+
 class TForm;
 
 // Centres a window over another by their outer frames, with the window's own
@@ -8,3 +11,6 @@ class TForm;
 void CentreOver(TForm &form, const TForm &owner);
 // The same over the main window; does nothing while there is none.
 void CentreOverMainForm(TForm &form);
+
+// "Verdana" at the given size in pixels.
+QFont VerdanaFont(int pixelSize);
