@@ -1,3 +1,121 @@
 #include "app/AboutFrm.h"
+#include "app/AboutPicture.h"
+#include "app/FormHelpers.h"
+#include "app/header.h"
+#include "main/MainFrm.h"
+#include "platform/HTMLText.h"
+#include "platform/Shapes.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 TAboutForm *AboutForm = nullptr;
+
+namespace {
+
+QString Link(const QString &target, const QString &shown)
+{
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), shown.toHtmlEscaped());
+}
+
+} // namespace
+
+TAboutForm::TAboutForm()
+{
+    // No border and no title bar.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+}
+
+void TAboutForm::CreateComponents()
+{
+    SetCaption(QStringLiteral("About"));
+    SetClientSize(338, 524);
+
+    auto *formLayout = new QVBoxLayout(this);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    Layout1 = new QWidget(this);
+    Layout1->setObjectName(QStringLiteral("Layout1"));
+    formLayout->addWidget(Layout1);
+    Rectangle1 = TRectangle::CreateFilling(Layout1, QStringLiteral("Rectangle1"), Qt::white);
+    Rectangle1->SetStroke(QColor::fromRgba(0xFF76418F), 5);
+
+    auto html = [this](const char *name, int left, int top, int width, int height, const QString &text) {
+        auto *t = new THTMLText(Layout1);
+        t->setObjectName(QLatin1String(name));
+        t->setGeometry(left, top, width, height);
+        t->SetFont(QStringLiteral("Verdana"), 11);
+        t->SetText(text);
+        return t;
+    };
+    const QString site = QStringLiteral("https://") + QLatin1String(MakerHost);
+    TMSFMXHTMLText1 = html("TMSFMXHTMLText1", 16, 369, 305, 20,
+                           QStringLiteral("Desgined and Developed by Harrowfen Software"));
+    TMSFMXHTMLText2 = html("TMSFMXHTMLText2", 16, 395, 137, 20,
+                           Link(site + QStringLiteral("/apps/wisp/"), QStringLiteral("harrowfen.com/wisp")));
+    TMSFMXHTMLText3 = html("TMSFMXHTMLText3", 16, 412, 153, 20,
+                           Link(site + QStringLiteral("/apps/tarnly/"), QStringLiteral("harrowfen.com/tarnly")));
+    TMSFMXHTMLText4 = html("TMSFMXHTMLText4", 16, 429, 153, 20,
+                           Link(site + QStringLiteral("/apps/brackle/"), QStringLiteral("harrowfen.com/brackle")));
+    TMSFMXHTMLText5 = html("TMSFMXHTMLText5", 16, 447, 145, 20,
+                           Link(site + QStringLiteral("/"), QLatin1String(MakerHost)));
+    TMSFMXHTMLText6 = html("TMSFMXHTMLText6", 176, 392, 145, 41,
+                           QStringLiteral("Icons licensed for comercial-use free at:"));
+    TMSFMXHTMLText7 = html("TMSFMXHTMLText7", 176, 422, 145, 20,
+                           Link(site + QStringLiteral("/credits/icons.php"), QStringLiteral("harrowfen.com/icons")));
+
+    VersionLabel = new QLabel(QStringLiteral("Version: 1.0.0.0"), Layout1);
+    VersionLabel->setObjectName(QStringLiteral("VersionLabel"));
+    VersionLabel->setGeometry(16, 329, 120, 17);
+    VersionLabel->setFont(VerdanaFont(11));
+
+    Image1 = new QLabel(Layout1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(16, 16, 305, 281);
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setPixmap(QPixmap::fromImage(AboutPicture()).scaled(Image1->size(), Qt::KeepAspectRatio,
+                                                                Qt::SmoothTransformation));
+
+    Label1 = new QLabel(QStringLiteral("Software Title: Quellbrook"), Layout1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(16, 310, 305, 17);
+    Label1->setFont(VerdanaFont(11));
+
+    Button1 = new QPushButton(QStringLiteral("Resources"), Layout1);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(16, 480, 84, 26);
+    Button2 = new QPushButton(QStringLiteral("Close"), Layout1);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(238, 480, 84, 26);
+
+    On(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    On(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    for (THTMLText *link : {TMSFMXHTMLText2, TMSFMXHTMLText3, TMSFMXHTMLText4, TMSFMXHTMLText5, TMSFMXHTMLText7}) {
+        connect(link, &THTMLText::AnchorClick, this,
+                [this, link](const QString &anchor) { Guard([&] { OnAnchorClick(link, anchor); }); });
+    }
+}
+
+void TAboutForm::FormShow()
+{
+    VersionLabel->setText(QStringLiteral("Version: ") + SOFTVERSION);
+    CentreOverMainForm(*this);
+    SetWidth(340);
+    SetHeight(521);
+}
+
+void TAboutForm::Button1Click()
+{
+    ShowWebpage(ResourcesURL);
+}
+
+void TAboutForm::Button2Click()
+{
+    Close();
+}
+
+void TAboutForm::OnAnchorClick(QObject *, const QString &anchor)
+{
+    ShowWebpage(anchor);
+}

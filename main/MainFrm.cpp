@@ -95,6 +95,7 @@ void TMainForm::CreateToolBar()
     Layout1 = Place(new QWidget(this), "Layout1", 0, 0, kClientWidth, kToolBarHeight);
     Rectangle1 = Place(new TRectangle(Layout1), "Rectangle1", 0, 0, kClientWidth, kToolBarHeight);
     Rectangle1->SetFill(kToolBarColour);
+    Rectangle1->SetStroke(kToolBarColour, 0);
 
     struct Tool {
         TSpeedButton *&button;

@@ -1,9 +1,134 @@
+// The update check: when the main window is shown, ask the maker's web server
+// for the newest version and show the new-version notice when it is higher.
+// Every failure ends the check silently.
+#include "main/UpdateCheck.h"
+#include "app/VersionFrm.h"
 #include "main/MainFrm.h"
+#include "main/SearchTypeGroup.h"
+#include "platform/Application.h"
+#include "platform/HttpClient.h"
+#include "platform/Strings.h"
+
+#include <QLocale>
+#include <cmath>
+#include <cstdlib>
+
+QString CutVersionReply(const QString &reply)
+{
+    return Trim(reply).left(7);
+}
+
+std::optional<qint64> VersionNumber(const QString &version)
+{
+    QString digits = version;
+    digits.remove(QLatin1Char('.'));
+    qsizetype i = 0;
+    if (digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
+        i = 1;
+    if (i >= digits.size())
+        return std::nullopt;
+    for (; i < digits.size(); ++i) {
+        const QChar c = digits.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 number = digits.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return number;
+}
+
+bool IsNewerVersion(const QString &cutReply, const QString &installed)
+{
+    const std::optional<qint64> offered = VersionNumber(cutReply);
+    if (!offered)
+        return false;
+    const std::optional<qint64> current = VersionNumber(installed);
+    if (!current)
+        return false;
+    return *offered > *current;
+}
+
+double TimeOfDayFraction(const QTime &time)
+{
+    return time.msecsSinceStartOfDay() / 86400000.0;
+}
+
+QString FormatGeneral(double value, const QString &decimalSeparator)
+{
+    if (value == 0 || !std::isfinite(value))
+        return QStringLiteral("0");
+    const bool negative = value < 0;
+    // 15 significant digits, correctly rounded: "d.dddddddddddddde-XX".
+    const QString scientific = QString::number(std::fabs(value), 'e', 14);
+    const qsizetype e = scientific.indexOf(QLatin1Char('e'));
+    const int exponent = scientific.mid(e + 1).toInt();
+    QString digits = scientific.left(e);
+    digits.remove(QLatin1Char('.'));
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+
+    QString text;
+    if (exponent < -4 || exponent >= 15) {
+        text = digits.left(1);
+        if (digits.size() > 1)
+            text += decimalSeparator + digits.mid(1);
+        text += QStringLiteral("E") + (exponent < 0 ? QStringLiteral("-") : QString())
+                + QString::number(std::abs(exponent));
+    } else if (exponent < 0) {
+        text = QStringLiteral("0") + decimalSeparator + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    } else if (digits.size() <= exponent + 1) {
+        text = digits + QString(exponent + 1 - digits.size(), QLatin1Char('0'));
+    } else {
+        text = digits.left(exponent + 1) + decimalSeparator + digits.mid(exponent + 1);
+    }
+    return negative ? QStringLiteral("-") + text : text;
+}
+
+QString VersionQueryValue(const QTime &time, const QString &decimalSeparator)
+{
+    QString value = FormatGeneral(TimeOfDayFraction(time), decimalSeparator);
+    value.remove(QLatin1Char('.'));
+    return value;
+}
+
+void ConfigureVersionClient(THttpClient &http)
+{
+    http.Request.Accept = QStringLiteral("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+    http.Request.UserAgent = QStringLiteral("Mozilla/3.0 (compatible; Indy Library)");
+    http.Compress = true;
+}
+
+void TMainForm::TickFirstKind()
+{
+    // Without any change event, and without touching "select all".
+    SearchTypeGP->SetChecked(0, true);
+}
 
 void TMainForm::FormShow()
 {
+    TickFirstKind();
+    try {
+        Application.ProcessMessages();
+        CheckVersion();
+    } catch (...) {
+        // The update check never reports anything.
+    }
 }
 
 void TMainForm::CheckVersion()
 {
+    try {
+        const QString query = VersionQueryValue(QTime::currentTime(), QLocale().decimalPoint());
+        if (!IdHTTP1)
+            IdHTTP1 = new THttpClient(this);
+        ConfigureVersionClient(*IdHTTP1);
+        const QString reply = IdHTTP1->Get(VersionURL + QStringLiteral("?v=") + query);
+        SOFTCHECKEDVERSION = CutVersionReply(reply);
+        if (IsNewerVersion(SOFTCHECKEDVERSION, SOFTVERSION) && VersionForm && !Application.Terminated())
+            VersionForm->ShowModal();
+    } catch (...) {
+        // Any failure ends the check silently.
+    }
 }

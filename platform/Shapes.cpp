@@ -1,22 +1,34 @@
 #include "platform/Shapes.h"
 
 #include <QPainter>
+#include <QVBoxLayout>
 
 TRectangle::TRectangle(QWidget *parent)
     : QWidget(parent)
 {
 }
 
-void TRectangle::SetFill(QRgb argb)
+TRectangle *TRectangle::CreateFilling(QWidget *host, const QString &name, const QColor &fill)
 {
-    m_fill = QColor::fromRgba(argb);
+    auto *layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *rectangle = new TRectangle(host);
+    rectangle->setObjectName(name);
+    rectangle->SetFillColor(fill);
+    layout->addWidget(rectangle);
+    return rectangle;
+}
+
+void TRectangle::SetFillColor(const QColor &color)
+{
+    m_fill = color;
     update();
 }
 
-void TRectangle::SetStroke(QRgb argb, qreal width)
+void TRectangle::SetStroke(const QColor &color, qreal width)
 {
-    m_stroke = QColor::fromRgba(argb);
-    m_strokeWidth = width;
+    m_stroke = color;
+    m_strokeWidth = qMax<qreal>(0, width);
     update();
 }
 
@@ -29,6 +41,18 @@ void TRectangle::SetCornerRadius(qreal radius)
 void TRectangle::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (m_radius <= 0 && (m_strokeWidth <= 0 || m_strokeWidth >= 1)) {
+        // Square corners: solid bands along the edges, all inside the bounds.
+        p.fillRect(rect(), m_fill);
+        const int t = int(m_strokeWidth);
+        if (t <= 0)
+            return;
+        p.fillRect(QRect(0, 0, width(), t), m_stroke);
+        p.fillRect(QRect(0, height() - t, width(), t), m_stroke);
+        p.fillRect(QRect(0, t, t, height() - 2 * t), m_stroke);
+        p.fillRect(QRect(width() - t, t, t, height() - 2 * t), m_stroke);
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     // Thin strokes are drawn one device pixel wide but faint, as thin lines
     // look on screen.

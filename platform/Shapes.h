@@ -1,6 +1,7 @@
 #pragma once
-// A filled rectangle with a thin border and rounded corners, drawn by itself
-// (the period box of the main window and the like). Colours are ARGB.
+// A filled rectangle with a border drawn inside its bounds and optionally
+// rounded corners, as a plain widget that other widgets sit on. Colours are
+// ARGB. Its default look: white fill, solid black border 1 wide.
 #include <QColor>
 #include <QWidget>
 
@@ -8,13 +9,22 @@ class TRectangle : public QWidget {
     Q_OBJECT
 public:
     explicit TRectangle(QWidget *parent = nullptr);
+    // A rectangle that fills host and follows its size, below host's other
+    // children made after it.
+    static TRectangle *CreateFilling(QWidget *host, const QString &name, const QColor &fill);
+
+    void SetFill(QRgb argb) { SetFillColor(QColor::fromRgba(argb)); }
+    void SetFillColor(const QColor &color);
+    // No border when the width is 0; widths below 1 are drawn faint.
+    void SetStroke(QRgb argb, qreal width) { SetStroke(QColor::fromRgba(argb), width); }
+    void SetStroke(const QColor &color, qreal width);
+    void SetCornerRadius(qreal radius);
 
     QColor Fill() const { return m_fill; }
-    void SetFill(QRgb argb);
-    // No stroke when the width is 0.
-    void SetStroke(QRgb argb, qreal width);
+    QColor FillColor() const { return m_fill; }
+    QColor StrokeColor() const { return m_stroke; }
     qreal StrokeWidth() const { return m_strokeWidth; }
-    void SetCornerRadius(qreal radius);
+    int StrokeThickness() const { return int(m_strokeWidth); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -22,6 +32,6 @@ protected:
 private:
     QColor m_fill = Qt::white;
     QColor m_stroke = Qt::black;
-    qreal m_strokeWidth = 0;
+    qreal m_strokeWidth = 1;
     qreal m_radius = 0;
 };

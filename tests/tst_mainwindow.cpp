@@ -254,6 +254,7 @@ private Q_SLOTS:
     void aboutShowsTheAboutBoxModally()
     {
         std::unique_ptr<TAboutForm> about(AboutForm = new TAboutForm);
+        AboutForm->CreateComponents();
         bool wasModal = false;
         QTimer::singleShot(0, [&] {
             wasModal = AboutForm->isVisible() && AboutForm->IsModal();
