@@ -12,10 +12,11 @@
 
 namespace {
 
-// A file may not make the grid hold more cells than this (columns times rows):
-// a damaged count line must not exhaust memory. A million two-column entries
-// use 2 000 001 cells.
-constexpr qint64 kMaxCells = 50'000'000;
+// A file may not make the grid hold more cells or columns than this: a
+// damaged count line of a few bytes must not exhaust memory. A million
+// two-column entries use 2 000 001 cells.
+constexpr qint64 kMaxCells = 10'000'000;
+constexpr int kMaxColumns = 1024;
 
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
@@ -238,7 +239,7 @@ bool TGrid::LoadFromBytes(const QByteArray &bytes)
         cols = comma < 0 ? 0 : GridReadInt(view(b, comma));
         rows = comma < 0 ? 0 : GridReadInt(view(comma + 1, e));
     }
-    if (cols < 1 || rows < 1 || qint64(cols) * qint64(rows) > kMaxCells)
+    if (cols < 1 || rows < 1 || cols > kMaxColumns || qint64(cols) * qint64(rows) > kMaxCells)
         return false;
 
     BeginUpdate();

@@ -160,6 +160,9 @@ private Q_SLOTS:
         QTest::newRow("no digits") << utf16le(QStringLiteral("abc,def\n"));
         QTest::newRow("no comma") << utf16le(QStringLiteral("23\n"));
         QTest::newRow("absurd size") << utf16le(QStringLiteral("2,999999999\n1,1,x\n"));
+        // Found by fuzzing: a few bytes that asked for gigabytes of cells.
+        QTest::newRow("ten million cells and one") << utf16le(QStringLiteral("2,5000001\n"));
+        QTest::newRow("too many columns") << utf16le(QStringLiteral("1025,2\n"));
     }
     void refusedFilesChangeNothing()
     {
