@@ -215,13 +215,18 @@ void TGrid::RemoveRows(int row, int count)
     for (int r = first; r <= last; ++r)
         remove[size_t(dataIndex(r))] = 1;
     const bool fine = m_updateCount == 0;
-    if (fine)
+    if (fine) {
+        // The view drops its selection of removed rows; the grid's block is
+        // clamped instead.
+        m_syncingView = true;
         m_model->BeginRemove(first - 1, last - 1);
-    else
+    } else {
         beginStructural();
+    }
     removeIndices(remove);
     if (fine) {
         m_model->EndRemove();
+        m_syncingView = false;
         refreshSelection();
     } else {
         endStructural();
@@ -302,8 +307,7 @@ void TGrid::EndUpdate()
         return;
     if (m_resetOpen) {
         m_resetOpen = false;
-        m_model->EndReset();
-        syncViewAfterReset();
+        endReset();
     }
     m_view->viewport()->update();
 }
@@ -324,7 +328,14 @@ void TGrid::endStructural()
 {
     if (m_updateCount > 0)
         return;
+    endReset();
+}
+
+void TGrid::endReset()
+{
+    m_syncingView = true;
     m_model->EndReset();
+    m_syncingView = false;
     syncViewAfterReset();
 }
 

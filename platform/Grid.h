@@ -232,6 +232,7 @@ private:
     void removeIndices(const std::vector<char> &remove);
     void beginStructural();
     void endStructural();
+    void endReset();
     void cellChanged(int col, int row);
     void syncViewAfterReset();
     void clampSelection();

@@ -1,0 +1,374 @@
+// The grid: cells over shown rows, rows, the row filter, sorting, the
+// selection, column widths, the cell events and the table-model adapter.
+#include "platform/Grid.h"
+#include "support/testsupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+// A grid holding the given phrases (column 1) and groups (column 0).
+void fill(TGrid &g, const QStringList &groups, const QStringList &phrases)
+{
+    g.Clear();
+    g.SetCells(0, 0, QStringLiteral("Group"));
+    g.SetCells(1, 0, QStringLiteral("Saved Searches"));
+    g.SetRowCount(1 + int(phrases.size()));
+    for (int i = 0; i < phrases.size(); ++i) {
+        g.SetCells(0, i + 1, groups.value(i));
+        g.SetCells(1, i + 1, phrases.at(i));
+    }
+}
+
+QStringList column(const TGrid &g, int col)
+{
+    QStringList out;
+    for (int r = 1; r < g.RowCount(); ++r)
+        out << g.Cells(col, r);
+    return out;
+}
+
+TFilterData contains(int col, const QString &text)
+{
+    TFilterData f;
+    f.Column = col;
+    f.Condition = text;
+    f.CaseSensitive = false;
+    f.Data = fcStripHTML;
+    return f;
+}
+
+} // namespace
+
+class TestGrid : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void freshGridIsTheEmptyGrid()
+    {
+        TGrid g;
+        QCOMPARE(g.ColumnCount(), 2);
+        QCOMPARE(g.RowCount(), 2);
+        QCOMPARE(g.Cells(1, 1), QString());
+    }
+
+    void cellReadsOutsideAreEmptyAndWritesIgnored_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("row");
+        QTest::newRow("column -1") << -1 << 1;
+        QTest::newRow("column = count") << 2 << 1;
+        QTest::newRow("row -1") << 0 << -1;
+        QTest::newRow("row = count") << 0 << 3;
+    }
+    void cellReadsOutsideAreEmptyAndWritesIgnored()
+    {
+        QFETCH(int, col);
+        QFETCH(int, row);
+        TGrid g;
+        fill(g, {"a", "b"}, {"x", "y"});
+        g.SetCells(col, row, QStringLiteral("oops"));
+        QCOMPARE(g.Cells(col, row), QString());
+        QCOMPARE(column(g, 0), QStringList({"a", "b"}));
+        QCOMPARE(column(g, 1), QStringList({"x", "y"}));
+        QCOMPARE(g.RowCount(), 3);
+    }
+
+    void rowCountGrowsAndShrinks()
+    {
+        TGrid g;
+        fill(g, {}, {"a", "b", "c"});
+        g.SetRowCount(6);
+        QCOMPARE(column(g, 1), QStringList({"a", "b", "c", "", ""}));
+        g.SetRowCount(3);
+        QCOMPARE(column(g, 1), QStringList({"a", "b"}));
+        g.SetRowCount(0);
+        QCOMPARE(g.RowCount(), 1);
+        QCOMPARE(g.Cells(0, 0), QStringLiteral("Group"));
+        QCOMPARE(g.AppendRow({"grp", "phrase"}), 1);
+        QCOMPARE(column(g, 0), QStringList({"grp"}));
+    }
+
+    void columnCountKeepsCells()
+    {
+        TGrid g;
+        fill(g, {"g1"}, {"p1"});
+        g.SetColumnWidth(1, 290);
+        g.SetColumnCount(3);
+        QCOMPARE(g.Cells(1, 1), QStringLiteral("p1"));
+        QCOMPARE(g.ColumnWidth(1), 290.0f);
+        g.SetColumnCount(1);
+        QCOMPARE(g.Cells(0, 1), QStringLiteral("g1"));
+        QCOMPARE(g.Cells(1, 1), QString());
+    }
+
+    void filterMatchesLiterally_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("contains, case ignored") << "Red Shoes" << "red" << true;
+        QTest::newRow("no match") << "blue hat" << "red" << false;
+        QTest::newRow("markup removed") << "<b>re</b>d cap" << "red" << true;
+        QTest::newRow("markup not searched") << "<font color=red>x</font>" << "red" << false;
+        QTest::newRow("cell trimmed, text not: inner blank") << "red shoes" << "red " << true;
+        QTest::newRow("cell trimmed, text not: at the end") << "shoes red " << "red " << false;
+        QTest::newRow("non-ASCII case") << QString::fromUtf8("ÉTÉ") << QString::fromUtf8("été") << true;
+        QTest::newRow("asterisk is literal") << "abc" << "a*c" << false;
+        QTest::newRow("asterisk found") << "a*c" << "a*c" << true;
+        QTest::newRow("question mark is literal") << "abc" << "a?c" << false;
+        QTest::newRow("quotes are literal") << "say \"hi\"" << "\"hi\"" << true;
+        QTest::newRow("quoted text no wildcard") << "hi" << "\"*hi*\"" << false;
+        QTest::newRow("negation sign is literal") << "abc" << "!x" << false;
+        QTest::newRow("operators are literal") << "a<b>=c & d | e ^ f ; (g" << "=c & d | e ^ f ; (g" << true;
+        QTest::newRow("comparison is literal") << "5" << ">3" << false;
+    }
+    void filterMatchesLiterally()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, condition);
+        QFETCH(bool, shown);
+        TGrid g;
+        fill(g, {}, {cell});
+        g.AddFilter(contains(1, condition));
+        g.ApplyFilter();
+        QCOMPARE(g.RowCount(), shown ? 2 : 1);
+        QCOMPARE(g.AllRowCount(), 1);
+    }
+
+    void filterCombinesEntriesAndKeepsHiddenRows()
+    {
+        TGrid g;
+        fill(g, {"reddish", "", "shoes", ""}, {"hat", "Red Shoes", "cap", "blue"});
+        g.AddFilter(contains(0, QStringLiteral("red")));
+        TFilterData second = contains(1, QStringLiteral("red"));
+        second.Operation = foOR;
+        g.AddFilter(second);
+        QVERIFY(g.HasFilter(0) && g.HasFilter(1) && !g.HasFilter(2));
+        g.ApplyFilter();
+        QVERIFY(g.FilterActive());
+        QCOMPARE(column(g, 1), QStringList({"hat", "Red Shoes"}));
+        QCOMPARE(g.RowCount(), 3);
+        QCOMPARE(g.Cells(1, 3), QString());
+        QCOMPARE(g.AllRowCount(), 4);
+        QVERIFY(g.IsRowHidden(2) && g.IsRowHidden(3) && !g.IsRowHidden(0));
+
+        // A row added while filtered comes after all rows and is shown.
+        g.AppendRow({"", "green"});
+        QCOMPARE(column(g, 1), QStringList({"hat", "Red Shoes", "green"}));
+        QCOMPARE(g.AllCells(1, 4), QStringLiteral("green"));
+
+        // Removing shown rows never removes hidden ones.
+        g.RemoveRows(1, 3);
+        QCOMPARE(g.RowCount(), 1);
+        QCOMPARE(g.AllRowCount(), 2);
+
+        g.RemoveFilter();
+        QVERIFY(!g.FilterActive());
+        QCOMPARE(g.FilterCount(), 2);
+        QCOMPARE(column(g, 1), QStringList({"cap", "blue"}));
+    }
+
+    void emptyFilterListShowsEverything()
+    {
+        TGrid g;
+        fill(g, {}, {"a", "b"});
+        g.AddFilter(contains(1, QStringLiteral("zzz")));
+        g.ApplyFilter();
+        QCOMPARE(g.RowCount(), 1);
+        g.UnHideRowsAll();
+        QCOMPARE(g.RowCount(), 3);
+        g.ApplyFilter();
+        g.ClearFilter();
+        g.ApplyFilter();
+        QCOMPARE(g.RowCount(), 3);
+    }
+
+    void clearRemovesHiddenRowsKeepsFilterList()
+    {
+        TGrid g;
+        fill(g, {}, {"a", "b"});
+        g.AddFilter(contains(1, QStringLiteral("a")));
+        g.ApplyFilter();
+        g.Clear();
+        QCOMPARE(g.AllRowCount(), 0);
+        QCOMPARE(g.RowCount(), 1);
+        QCOMPARE(g.Cells(1, 0), QString());
+        QVERIFY(g.HasFilter(1));
+    }
+
+    void sortIgnoresCaseEmptyLast()
+    {
+        TGrid g;
+        fill(g, {"1", "2", "3", "4", "5", "6"}, {"banana", "", "Apple", "cherry", "apple", ""});
+        g.SortByColumn(1, true);
+        QCOMPARE(column(g, 1), QStringList({"Apple", "apple", "banana", "cherry", "", ""}));
+        QCOMPARE(column(g, 0), QStringList({"3", "5", "1", "4", "2", "6"}));
+        g.SortByColumn(1, false);
+        QCOMPARE(column(g, 1), QStringList({"cherry", "banana", "Apple", "apple", "", ""}));
+    }
+
+    void headerClickSortsAndToggles()
+    {
+        TGrid g;
+        fill(g, {}, {"b", "", "a", "c"});
+        QSignalSpy clicks(&g, &TGrid::HeaderClick);
+        Q_EMIT g.View()->horizontalHeader()->sectionClicked(1);
+        QCOMPARE(column(g, 1), QStringList({"a", "b", "c", ""}));
+        Q_EMIT g.View()->horizontalHeader()->sectionClicked(1);
+        QCOMPARE(column(g, 1), QStringList({"c", "b", "a", ""}));
+        QCOMPARE(clicks.count(), 2);
+        QCOMPARE(clicks.at(0).at(0).toInt(), 1);
+    }
+
+    void sortingKeepsHiddenRowsHidden()
+    {
+        TGrid g;
+        fill(g, {}, {"red b", "blue", "red a"});
+        g.AddFilter(contains(1, QStringLiteral("red")));
+        g.ApplyFilter();
+        g.SortByColumn(1);
+        QCOMPARE(column(g, 1), QStringList({"red a", "red b"}));
+        g.RemoveFilter();
+        QCOMPARE(column(g, 1), QStringList({"blue", "red a", "red b"}));
+    }
+
+    void selectionIsOneBlock()
+    {
+        TGrid g;
+        fill(g, {}, {"a", "b", "c", "d"});
+        QCOMPARE(g.Selection(), TGridRect({0, 1, 0, 1}));
+        QSignalSpy changed(&g, &TGrid::SelectionChanged);
+
+        // The user's block in the view.
+        QItemSelectionModel *sm = g.View()->selectionModel();
+        sm->select(QItemSelection(g.Model()->index(1, 1), g.Model()->index(2, 1)), QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(g.Selection(), TGridRect({1, 2, 1, 3}));
+        QVERIFY(changed.count() >= 1);
+
+        g.SelectRows(3, 9);
+        QCOMPARE(g.Selection(), TGridRect({0, 3, 1, 4}));
+        QCOMPARE(sm->selectedIndexes().size(), 4);
+
+        // Deleting rows keeps the block inside the grid.
+        g.RemoveRows(2, 3);
+        QCOMPARE(g.RowCount(), 2);
+        QCOMPARE(g.Selection(), TGridRect({0, 1, 1, 1}));
+    }
+
+    void columnWidthsFollowTheHeader()
+    {
+        TGrid g;
+        g.SetColumnWidth(0, 170);
+        QCOMPARE(g.View()->horizontalHeader()->sectionSize(0), 170);
+        QSignalSpy changed(&g, &TGrid::ColumnWidthChanged);
+        g.View()->horizontalHeader()->resizeSection(1, 222);   // as a drag does
+        QCOMPARE(g.ColumnWidth(1), 222.0f);
+        QCOMPARE(changed.count(), 1);
+        // Widths survive a reset of the view.
+        g.SortByColumn(0);
+        QCOMPARE(g.View()->horizontalHeader()->sectionSize(0), 170);
+    }
+
+    void cellEventsReachTheView()
+    {
+        TGrid g;
+        fill(g, {"g"}, {"phrase"});
+        g.AddFilter(contains(1, QStringLiteral("p")));
+        g.SetOnGetCellData([](TGrid *, int col, int row, QString &text) {
+            if (col == 0 && row == 1)
+                text = QStringLiteral("shown ") + text;
+        });
+        g.SetOnGetCellLayout([](TGrid *sender, int col, int, TCellLayout &layout) {
+            if (sender->HasFilter(col))
+                layout.Fill = QColor(0xFFC1EE75);
+        });
+        QAbstractItemModel *m = g.Model();
+        QCOMPARE(m->data(m->index(0, 0)).toString(), QStringLiteral("shown g"));
+        QCOMPARE(g.Cells(0, 1), QStringLiteral("g"));
+        QCOMPARE(m->data(m->index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(0xFFC1EE75));
+        QVERIFY(!m->data(m->index(0, 0), Qt::BackgroundRole).isValid());
+        QCOMPARE(m->headerData(1, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(0xFFC1EE75));
+        QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Saved Searches"));
+    }
+
+    void batchesRefreshTheViewOnce()
+    {
+        TGrid g;
+        QSignalSpy resets(g.Model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(g.Model(), &QAbstractItemModel::rowsInserted);
+        g.BeginUpdate();
+        g.BeginUpdate();
+        for (int i = 0; i < 50; ++i)
+            g.AppendRow({"g", QString::number(i)});
+        g.DeleteRow(1);
+        g.EndUpdate();
+        QCOMPARE(resets.count(), 0);
+        g.EndUpdate();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(inserts.count(), 0);
+        QCOMPARE(g.Model()->rowCount(), 50);
+    }
+
+    void modelStaysConsistent()
+    {
+        TGrid g;
+        QAbstractItemModelTester tester(g.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fill(g, {"a", "b", ""}, {"one", "two", "three"});
+        g.AddRow();
+        g.AppendRow({"x", "four"});
+        g.SetCells(1, 1, QStringLiteral("ONE"));
+        g.SetCells(1, 0, QStringLiteral("Title"));
+        g.DeleteRow(2);
+        g.AddFilter(contains(1, QStringLiteral("o")));
+        g.ApplyFilter();
+        g.AppendRow({"y", "five"});
+        g.RemoveRows(1, 2);
+        g.SortByColumn(1);
+        g.RemoveFilter();
+        g.SetColumnCount(3);
+        g.SetRowCount(2);
+        g.BeginUpdate();
+        g.SetRowCount(10);
+        g.SetCells(2, 9, QStringLiteral("z"));
+        g.EndUpdate();
+        QVERIFY(g.LoadFromBytes(QByteArray("2,4\n1,3,x\n")));
+        g.Clear();
+        QCOMPARE(g.Model()->rowCount(), 0);
+    }
+
+    void mouseToCellNamesHeaderCellsAndOutside()
+    {
+        TGrid g;
+        fill(g, {}, {"a", "b"});
+        g.SetColumnWidth(0, 100);
+        g.SetColumnWidth(1, 100);
+        g.resize(300, 200);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QTableView *v = g.View();
+        int col = 0, row = 0;
+        const QRect second = v->visualRect(g.Model()->index(1, 1));
+        g.MouseToCell(v->viewport()->mapToGlobal(second.center()), col, row);
+        QCOMPARE(QPoint(col, row), QPoint(1, 2));
+        QHeaderView *hh = v->horizontalHeader();
+        g.MouseToCell(hh->mapToGlobal(QPoint(50, hh->height() / 2)), col, row);
+        QCOMPARE(QPoint(col, row), QPoint(0, 0));
+        g.MouseToCell(v->viewport()->mapToGlobal(QPoint(50, v->viewport()->height() - 2)), col, row);
+        QCOMPARE(row, -1);
+
+        QSignalSpy clicks(&g, &TGrid::CellClick);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(clicks.at(0), QList<QVariant>({1, 2}));
+        QSignalSpy dbl(&g, &TGrid::DblClick);
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(dbl.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestGrid)
+#include "tst_grid.moc"

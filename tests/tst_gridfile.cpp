@@ -1,0 +1,340 @@
+// The grid text file: the writer byte by byte, the reader's encodings, line
+// ends, lenient numbers, refusals, and the atomic replace.
+#include "platform/Exception.h"
+#include "platform/Grid.h"
+#include "platform/GridFile.h"
+#include "platform/TextCodec.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// The list of two saved searches used throughout.
+void fillExample(TGrid &g)
+{
+    g.Clear();
+    g.SetColumnCount(2);
+    g.SetRowCount(3);
+    g.SetCells(0, 0, QStringLiteral("Group"));
+    g.SetCells(1, 0, QStringLiteral("Saved Searches"));
+    g.SetColumnWidth(0, 170);
+    g.SetColumnWidth(1, 290);
+    g.SetCells(0, 1, QStringLiteral("garden"));
+    g.SetCells(1, 1, QStringLiteral("rose seeds"));
+    g.SetCells(1, 2, QStringLiteral("hats, blue"));
+}
+
+// Every cell of the grid, header row included, one row per line.
+QStringList dump(const TGrid &g)
+{
+    QStringList out;
+    for (int r = 0; r < g.RowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            cells << g.Cells(c, r);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QByteArray utf16le(const QString &text) { return EncodeWithBom(text, TTextEncoding::Utf16LE); }
+
+const QString kExampleText = QStringLiteral("2,3\ncw 0,170\ncw 1,290\n0,1,garden\n1,1,rose seeds\n1,2,hats, blue\n");
+
+} // namespace
+
+class TestGridFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void writesTheExampleByteForByte()
+    {
+        TGrid g;
+        fillExample(g);
+        const QByteArray bytes = g.SaveToBytes();
+        QCOMPARE(bytes, ReadFileBytes(TestData(QStringLiteral("grid/example.qbrd"))));
+        QVERIFY(bytes.startsWith(QByteArray::fromHex("FFFE32002C0033000A0063007700200030002C003100370030000A00")));
+        QVERIFY(bytes.endsWith(QByteArray::fromHex("65000A00")));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
+        g.SaveToFile(path);
+        QCOMPARE(ReadFileBytes(path), bytes);
+    }
+
+    void readsTheExampleBack()
+    {
+        TGrid g;
+        g.SetCells(0, 0, QStringLiteral("Group"));
+        g.SetCells(1, 0, QStringLiteral("Saved Searches"));
+        g.LoadFromFile(TestData(QStringLiteral("grid/example.qbrd")));
+        QCOMPARE(dump(g), QStringList({"Group|Saved Searches", "garden|rose seeds", "|hats, blue"}));
+        QCOMPARE(g.ColumnWidth(0), 170.0f);
+        QCOMPARE(g.ColumnWidth(1), 290.0f);
+    }
+
+    void emptyListRoundTrip()
+    {
+        TGrid g;
+        g.SetColumnWidth(0, 170);
+        g.SetColumnWidth(1, 290);
+        const QByteArray bytes = g.SaveToBytes();
+        QCOMPARE(bytes, utf16le(QStringLiteral("2,2\ncw 0,170\ncw 1,290\n")));
+        TGrid back;
+        back.SetRowCount(5);
+        back.Clear();
+        QVERIFY(back.LoadFromBytes(bytes));
+        QCOMPARE(back.RowCount(), 2);
+        QCOMPARE(back.Cells(1, 1), QString());
+    }
+
+    void escapes_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("CR LF") << "a\r\nb" << "a\t\bb" << "a\r\nb";
+        QTest::newRow("lone LF") << "a\nb" << "a\bb" << "a\nb";
+        QTest::newRow("lone CR comes back as TAB") << "a\rb" << "a\tb" << "a\tb";
+        QTest::newRow("NUL beside a break") << QString::fromUtf16(u"x\0y\n", 4) << QString::fromUtf16(u"x\x01y\b", 4)
+                                            << QString::fromUtf16(u"x\0y\n", 4);
+        QTest::newRow("TAB beside a break becomes CR") << "a\tb\n" << "a\tb\b" << "a\rb\n";
+        QTest::newRow("NUL and TAB alone unchanged") << QString::fromUtf16(u"a\0\tb", 4) << QString::fromUtf16(u"a\0\tb", 4)
+                                                     << QString::fromUtf16(u"a\0\tb", 4);
+        QTest::newRow("commas stay") << "a,b,,c" << "a,b,,c" << "a,b,,c";
+        QTest::newRow("surrogate pair") << QString::fromUtf8("\xF0\x9F\x8C\xB9 rose") << QString::fromUtf8("\xF0\x9F\x8C\xB9 rose")
+                                        << QString::fromUtf8("\xF0\x9F\x8C\xB9 rose");
+    }
+    void escapes()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, written);
+        QFETCH(QString, readBack);
+        TGrid g;
+        g.SetCells(1, 1, cell);
+        const QByteArray bytes = g.SaveToBytes();
+        const QString text = DecodeByBom(bytes).Text;
+        QVERIFY2(text.endsWith(QStringLiteral("\n1,1,") + written + QLatin1Char('\n')), qPrintable(text));
+        TGrid back;
+        QVERIFY(back.LoadFromBytes(bytes));
+        QCOMPARE(back.Cells(1, 1), readBack);
+    }
+
+    void encodingsAndLineEndsReadAlike_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QString crlf = kExampleText;
+        crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        QString cr = kExampleText;
+        cr.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+        QTest::newRow("UTF-16 LE, CR LF") << EncodeWithBom(crlf, TTextEncoding::Utf16LE);
+        QTest::newRow("UTF-16 LE, lone CR") << EncodeWithBom(cr, TTextEncoding::Utf16LE);
+        QTest::newRow("UTF-8 with BOM") << EncodeWithBom(kExampleText, TTextEncoding::Utf8);
+        QTest::newRow("UTF-8 without BOM, CR LF") << crlf.toUtf8();
+        QTest::newRow("UTF-16 BE") << EncodeWithBom(kExampleText, TTextEncoding::Utf16BE);
+        QTest::newRow("no line end after the last line") << kExampleText.chopped(1).toUtf8();
+    }
+    void encodingsAndLineEndsReadAlike()
+    {
+        QFETCH(QByteArray, bytes);
+        TGrid g;
+        QVERIFY(g.LoadFromBytes(bytes));
+        QCOMPARE(dump(g), QStringList({"|", "garden|rose seeds", "|hats, blue"}));
+        QCOMPARE(g.ColumnWidth(1), 290.0f);
+    }
+
+    void refusedFilesChangeNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("zero bytes") << QByteArray();
+        QTest::newRow("UTF-16 BOM alone") << QByteArray("\xFF\xFE");
+        QTest::newRow("UTF-8 BOM alone") << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("column count 0") << utf16le(QStringLiteral("0,3\n1,1,x\n"));
+        QTest::newRow("row count 0") << utf16le(QStringLiteral("2,0\n1,1,x\n"));
+        QTest::newRow("negative count") << utf16le(QStringLiteral("-2,3\n"));
+        QTest::newRow("no digits") << utf16le(QStringLiteral("abc,def\n"));
+        QTest::newRow("no comma") << utf16le(QStringLiteral("23\n"));
+        QTest::newRow("absurd size") << utf16le(QStringLiteral("2,999999999\n1,1,x\n"));
+    }
+    void refusedFilesChangeNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        TGrid g;
+        fillExample(g);
+        const QStringList before = dump(g);
+        QVERIFY(!g.LoadFromBytes(bytes));
+        QCOMPARE(dump(g), before);
+        QCOMPARE(g.ColumnWidth(0), 170.0f);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("broken.qbrd"));
+        WriteFileBytes(path, bytes);
+        try {
+            g.LoadFromFile(path);
+            QFAIL("the file was not refused");
+        } catch (const EFileError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("File contains no data or corrupt file ") + path);
+        }
+        QCOMPARE(dump(g), before);
+    }
+
+    void missingFileRaisesFileError()
+    {
+        TGrid g;
+        QTemporaryDir dir;
+        QVERIFY_THROWS_EXCEPTION(EFileError, g.LoadFromFile(dir.filePath(QStringLiteral("none.qbrd"))));
+        QVERIFY_THROWS_EXCEPTION(EFileError, g.LoadFromFile(dir.path()));
+    }
+
+    void emptyFirstLineKeepsTheCounts()
+    {
+        TGrid g;
+        g.SetColumnCount(3);
+        g.SetRowCount(4);
+        g.SetCells(2, 3, QStringLiteral("kept"));
+        QVERIFY(g.LoadFromBytes(utf16le(QStringLiteral("\n0,1,new\ncw 2,99\n"))));
+        QCOMPARE(g.ColumnCount(), 3);
+        QCOMPARE(g.RowCount(), 4);
+        QCOMPARE(g.Cells(0, 1), QStringLiteral("new"));
+        QCOMPARE(g.Cells(2, 3), QStringLiteral("kept"));
+        QCOMPARE(g.ColumnWidth(2), 99.0f);
+    }
+
+    void linesInAnyOrderOutOfRangeIgnored()
+    {
+        TGrid g;
+        g.SetCells(0, 0, QStringLiteral("Group"));
+        const QString text = QStringLiteral(
+            "2,3\n"
+            "1,2,second\n"
+            "0,1,first\n"
+            "1,2,later wins\n"
+            "2,1,column 2 of a two-column file\n"
+            "1,5,row 5 of three\n"
+            "-1,1,negative column\n"
+            "cw 7,500\n"
+            "cw 0,203.5\n"
+            "cw 1,203,5\n"
+            "only,one comma\n"
+            "\n"
+            "1,0,New title\n");
+        QVERIFY(g.LoadFromBytes(utf16le(text)));
+        QCOMPARE(dump(g), QStringList({"Group|New title", "first|", "|later wins"}));
+        QCOMPARE(g.ColumnWidth(0), 203.0f);
+        QCOMPARE(g.ColumnWidth(1), 203.0f);
+    }
+
+    void loadKeepsCellsTheFileDoesNotName()
+    {
+        TGrid g;
+        g.SetCells(0, 1, QStringLiteral("old group"));
+        g.SetCells(1, 1, QStringLiteral("old phrase"));
+        QVERIFY(g.LoadFromBytes(utf16le(QStringLiteral("2,2\n1,1,new phrase\n"))));
+        QCOMPARE(dump(g), QStringList({"|", "old group|new phrase"}));
+    }
+
+    void lenientNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("plain") << "170" << 170;
+        QTest::newRow("point fraction") << "203.5" << 203;
+        QTest::newRow("comma fraction") << "203,5" << 203;
+        QTest::newRow("leading blanks") << "  42" << 42;
+        QTest::newRow("sign") << "-7" << -7;
+        QTest::newRow("plus sign") << "+7" << 7;
+        QTest::newRow("trailing junk") << "12ab" << 12;
+        QTest::newRow("no digits") << "x1" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("beyond int") << "99999999999999999999" << INT_MAX;
+    }
+    void lenientNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QCOMPARE(GridReadInt(text), value);
+    }
+
+    void widthsInGeneralFormat_data()
+    {
+        QTest::addColumn<float>("width");
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("whole") << 170.0f << "." << "170";
+        QTest::newRow("fraction, point") << 203.5f << "." << "203.5";
+        QTest::newRow("fraction, comma") << 203.5f << "," << "203,5";
+        QTest::newRow("zero") << 0.0f << "." << "0";
+        QTest::newRow("single precision shown") << 0.1f << "." << "0.100000001490116";
+    }
+    void widthsInGeneralFormat()
+    {
+        QFETCH(float, width);
+        QFETCH(QString, point);
+        QFETCH(QString, written);
+        QCOMPARE(GridFormatWidth(width, point), written);
+    }
+
+    void savesShownOrAllRows()
+    {
+        TGrid g;
+        g.SetRowCount(4);
+        g.SetCells(1, 1, QStringLiteral("red shoes"));
+        g.SetCells(1, 2, QStringLiteral("blue hat"));
+        g.SetCells(1, 3, QStringLiteral("red cap"));
+        g.AddFilter({1, QStringLiteral("red"), false, fcStripHTML, foNONE, {}, {}});
+        g.ApplyFilter();
+        QCOMPARE(g.RowCount(), 3);
+        const QString shown = DecodeByBom(g.SaveToBytes(TGridRows::Shown)).Text;
+        QVERIFY(shown.startsWith(QStringLiteral("2,3\n")));
+        QVERIFY(shown.endsWith(QStringLiteral("1,1,red shoes\n1,2,red cap\n")));
+        const QString all = DecodeByBom(g.SaveToBytes(TGridRows::All)).Text;
+        QVERIFY(all.startsWith(QStringLiteral("2,4\n")));
+        QVERIFY(all.endsWith(QStringLiteral("1,1,red shoes\n1,2,blue hat\n1,3,red cap\n")));
+    }
+
+    void failedSaveLeavesThePreviousFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
+        TGrid g;
+        fillExample(g);
+        g.SaveToFile(path);
+        const QByteArray before = ReadFileBytes(path);
+
+        // A vanished folder.
+        QVERIFY_THROWS_EXCEPTION(EFileError, g.SaveToFile(dir.filePath(QStringLiteral("gone/x.qbrd"))));
+
+        // A full disk: the process may write no more than a few bytes.
+        g.SetRowCount(200);
+        for (int r = 1; r < 200; ++r)
+            g.SetCells(1, r, QStringLiteral("phrase number %1").arg(r));
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit tight = old;
+        tight.rlim_cur = 64;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        bool threw = false;
+        QString message;
+        try {
+            g.SaveToFile(path);
+        } catch (const EFileError &e) {
+            threw = true;
+            message = e.Message();
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(threw);
+        QVERIFY2(message.contains(path), qPrintable(message));
+        QCOMPARE(ReadFileBytes(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"searchesdata.qbrd"}));
+    }
+};
+
+QTEST_MAIN(TestGridFile)
+#include "tst_gridfile.moc"
