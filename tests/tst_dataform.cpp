@@ -8,6 +8,7 @@
 #include "platform/Grid.h"
 #include "platform/IniFile.h"
 #include "saved/DataFrm.h"
+#include "savedsession.h"
 #include "support/testsupport.h"
 
 #include <QCursor>
@@ -23,81 +24,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 
 namespace {
-
-// A run of the program as far as this window needs it: HOME in a temporary
-// folder, the main window's start-up, then the saved-searches window.
-class Session {
-public:
-    Session()
-    {
-        MainForm = new TMainForm;
-        MainForm->CreateComponents();
-        MainForm->FormCreate();
-        OnSavedSearchChosen = [this](const QString &which, const QString &phrase) {
-            HandedBack << which + QLatin1Char('=') + phrase;
-        };
-    }
-    ~Session()
-    {
-        delete DataForm;
-        DataForm = nullptr;
-        delete MainForm;
-        MainForm = nullptr;
-        OnSavedSearchChosen = nullptr;
-    }
-    TDataForm *Create()
-    {
-        DataForm = new TDataForm;
-        DataForm->CreateComponents();
-        DataForm->FormCreate();
-        return DataForm;
-    }
-    QString DataFile() const { return SearchesDataFile; }
-
-    TempHome Home;
-    ScriptedDialogs Dialogs;
-    QStringList HandedBack;
-};
-
-// The saved searches of a grid, "group|phrase", over every row.
-QStringList Entries(const TGrid &grid)
-{
-    QStringList out;
-    for (int i = 0; i < grid.AllRowCount(); ++i)
-        out << grid.AllCells(0, i) + QLatin1Char('|') + grid.AllCells(1, i);
-    return out;
-}
-
-// The saved searches that a data file holds.
-QStringList FileEntries(const QString &path)
-{
-    TGrid grid;
-    grid.Clear();
-    grid.LoadFromFile(path);
-    return Entries(grid);
-}
-
-QStringList DefaultEntries()
-{
-    QStringList out;
-    for (const QString &t : *defaultSaved) {
-        const TSavedEntry e = SplitDefaultEntry(t);
-        out << e.Group + QLatin1Char('|') + e.Phrase;
-    }
-    return out;
-}
-
-void Fill(TDataForm *f, const QStringList &entries)
-{
-    f->SetDataGrid();
-    for (const QString &e : entries) {
-        const QStringList parts = e.split(QLatin1Char('|'));
-        f->AppendEntry(parts.value(0), parts.value(1));
-    }
-}
 
 void ReleaseKey(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
@@ -106,11 +34,10 @@ void ReleaseKey(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModi
 
 // Double-clicks the grid with the pointer at a point of the view's viewport
 // or header.
-void DoubleClickAt(TDataForm *f, QWidget *part, const QPoint &pos)
+void DoubleClickAt(QWidget *part, const QPoint &pos)
 {
     QCursor::setPos(part->mapToGlobal(pos));
     QTest::mouseDClick(part, Qt::LeftButton, Qt::NoModifier, pos);
-    Q_UNUSED(f);
 }
 
 } // namespace
@@ -479,13 +406,13 @@ private Q_SLOTS:
         QTableView *view = f->DataGrid->View();
         if (where == QLatin1String("header")) {
             QHeaderView *hh = view->horizontalHeader();
-            DoubleClickAt(f, hh, QPoint(hh->sectionPosition(1) + 10, hh->height() / 2));
+            DoubleClickAt(hh, QPoint(hh->sectionPosition(1) + 10, hh->height() / 2));
         } else if (where == QLatin1String("below")) {
-            DoubleClickAt(f, view->viewport(), QPoint(20, view->viewport()->height() - 3));
+            DoubleClickAt(view->viewport(), QPoint(20, view->viewport()->height() - 3));
         } else {
             const int row = where.mid(3).toInt();
             const QRect r = view->visualRect(f->DataGrid->Model()->index(row - 1, 0));
-            DoubleClickAt(f, view->viewport(), r.center());
+            DoubleClickAt(view->viewport(), r.center());
         }
         QCOMPARE(s.HandedBack, handedBack);
         QCOMPARE(s.Dialogs.Messages(), messages);
