@@ -77,24 +77,33 @@ void TGrid::SetRowCount(int count)
 {
     count = qMax(1, count);
     const int cur = RowCount();
-    if (count == cur)
-        return;
-    if (count > cur) {
-        const bool fine = m_updateCount == 0;
-        if (fine)
-            m_model->BeginInsert(cur - 1, count - 2);
-        else
-            beginStructural();
-        setAllRowCount(AllRowCount() + (count - cur));
-        if (fine) {
-            m_model->EndInsert();
-            refreshSelection();
-        } else {
-            endStructural();
-        }
-        return;
+    if (count > cur)
+        appendRows(count - cur, nullptr);
+    else if (count < cur)
+        RemoveRows(count, cur - count);
+}
+
+void TGrid::appendRows(int n, const QStringList *cells)
+{
+    const int firstRow = RowCount();
+    const bool fine = m_updateCount == 0;
+    if (fine)
+        m_model->BeginInsert(firstRow - 1, firstRow + n - 2);
+    else
+        beginStructural();
+    const int firstIndex = AllRowCount();
+    setAllRowCount(firstIndex + n);
+    if (cells) {
+        const size_t base = size_t(firstIndex) * size_t(m_colCount);
+        for (int c = 0; c < cells->size() && c < m_colCount; ++c)
+            m_cells[base + size_t(c)] = cells->at(c);
     }
-    RemoveRows(count, cur - count);
+    if (fine) {
+        m_model->EndInsert();
+        refreshSelection();
+    } else {
+        endStructural();
+    }
 }
 
 void TGrid::setAllRowCount(int count)
@@ -189,18 +198,14 @@ void TGrid::cellChanged(int col, int row)
 
 int TGrid::AddRow()
 {
-    SetRowCount(RowCount() + 1);
+    appendRows(1, nullptr);
     return RowCount() - 1;
 }
 
 int TGrid::AppendRow(const QStringList &cells)
 {
-    const int row = AddRow();
-    BeginUpdate();
-    for (int c = 0; c < cells.size() && c < m_colCount; ++c)
-        SetCells(c, row, cells.at(c));
-    EndUpdate();
-    return row;
+    appendRows(1, &cells);
+    return RowCount() - 1;
 }
 
 void TGrid::DeleteRow(int row) { RemoveRows(row, 1); }

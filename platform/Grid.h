@@ -226,8 +226,10 @@ private:
     friend class TGridModel;
     friend class TGridView;
 
+    QString saveText(TGridRows rows) const;   // the file's text, byte-order mark first
     int dataIndex(int row) const;           // shown row (>=1) -> all-rows index, -1 outside
     void rebuildShown();
+    void appendRows(int n, const QStringList *cells);
     void setAllRowCount(int count);         // resize storage (new rows shown, blank)
     void removeIndices(const std::vector<char> &remove);
     void beginStructural();

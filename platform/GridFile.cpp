@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSysInfo>
 
 namespace {
 
@@ -49,36 +50,30 @@ QString GridFileRefusal(const QString &path)
     return QStringLiteral("File contains no data or corrupt file ") + path;
 }
 
+// Replaces each of three characters by its partner.
+static QString mapChars(QString text, const char16_t (&from)[3], const char16_t (&to)[3])
+{
+    for (QChar &c : text)
+        for (int k = 0; k < 3; ++k)
+            if (c.unicode() == from[k]) {
+                c = QChar(to[k]);
+                break;
+            }
+    return text;
+}
+
 QString GridEscapeText(const QString &text)
 {
     if (!holdsLineBreak(text))
         return text;
-    QString out = text;
-    for (QChar &c : out) {
-        switch (c.unicode()) {
-        case kCR: c = QChar(kTab); break;
-        case kLF: c = QChar(kBS); break;
-        case kNul: c = QChar(kSoh); break;
-        default: break;
-        }
-    }
-    return out;
+    return mapChars(text, {kCR, kLF, kNul}, {kTab, kBS, kSoh});
 }
 
 QString GridUnescapeText(const QString &text)
 {
     if (!text.contains(QChar(kBS)))
         return text;
-    QString out = text;
-    for (QChar &c : out) {
-        switch (c.unicode()) {
-        case kTab: c = QChar(kCR); break;
-        case kBS: c = QChar(kLF); break;
-        case kSoh: c = QChar(kNul); break;
-        default: break;
-        }
-    }
-    return out;
+    return mapChars(text, {kTab, kBS, kSoh}, {kCR, kLF, kNul});
 }
 
 int GridReadInt(QStringView text)
@@ -115,7 +110,7 @@ QString GridFormatWidth(float width, const QString &decimalPoint)
 
 // ---- Writer --------------------------------------------------------------
 
-QByteArray TGrid::SaveToBytes(TGridRows rows) const
+QString TGrid::saveText(TGridRows rows) const
 {
     const bool all = rows == TGridRows::All;
     const int n = all ? AllRowCount() : RowCount() - 1;
@@ -134,6 +129,7 @@ QByteArray TGrid::SaveToBytes(TGridRows rows) const
     QString out;
     out.reserve(estimate);
 
+    out.append(QChar(u'\xFEFF'));
     appendUInt(out, quint32(m_colCount));
     out.append(QLatin1Char(','));
     appendUInt(out, quint32(n + 1));
@@ -163,23 +159,51 @@ QByteArray TGrid::SaveToBytes(TGridRows rows) const
             out.append(QChar(kLF));
         }
     }
-    return EncodeWithBom(out, TTextEncoding::Utf16LE);
+    return out;
+}
+
+// The text as UTF-16 LE bytes; on a little-endian host these are the
+// string's own units, handed out without a copy while `text` lives.
+static QByteArray utf16leBytes(const QString &text, bool copy)
+{
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        return EncodeWithBom(text.mid(1), TTextEncoding::Utf16LE);
+    const auto *data = reinterpret_cast<const char *>(text.utf16());
+    const qsizetype size = text.size() * 2;
+    return copy ? QByteArray(data, size) : QByteArray::fromRawData(data, size);
+}
+
+QByteArray TGrid::SaveToBytes(TGridRows rows) const
+{
+    return utf16leBytes(saveText(rows), true);
 }
 
 void TGrid::SaveToFile(const QString &path, TGridRows rows) const
 {
     // Built whole first, then written beside the file and renamed over it:
     // a failed write leaves the previous file as it was.
-    TIniFile::WriteFileAtomically(path, SaveToBytes(rows));
+    const QString text = saveText(rows);
+    TIniFile::WriteFileAtomically(path, utf16leBytes(text, false));
 }
 
 // ---- Reader --------------------------------------------------------------
 
 bool TGrid::LoadFromBytes(const QByteArray &bytes)
 {
-    const QString text = DecodeByBom(bytes).Text;
-    const QChar *p = text.constData();
-    const qsizetype n = text.size();
+    // A UTF-16 LE file is parsed where it lies on a little-endian host; any
+    // other encoding is decoded first.
+    QString decoded;
+    const QChar *p = nullptr;
+    qsizetype n = 0;
+    const bool le16 = bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE;
+    if (le16 && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        p = reinterpret_cast<const QChar *>(bytes.constData() + 2);
+        n = (bytes.size() - 2) / 2;
+    } else {
+        decoded = DecodeByBom(bytes).Text;
+        p = decoded.constData();
+        n = decoded.size();
+    }
     qsizetype pos = 0;
 
     // Next line [b, e); CR LF, LF and CR each end a line, and a line end at

@@ -93,8 +93,12 @@ TGridView::TGridView(TGrid *grid)
     hh->setHighlightSections(false);
     hh->setSortIndicatorShown(false);
     hh->setMinimumSectionSize(0);
-    // A double-click on a column border leaves the width alone.
-    QObject::disconnect(hh, SIGNAL(sectionHandleDoubleClicked(int)), this, SLOT(resizeColumnToContents(int)));
+    // A click on a column title sorts (the grid handles it) instead of
+    // selecting the column, and a double-click on a column border leaves the
+    // width alone.
+    QObject::disconnect(hh, &QHeaderView::sectionPressed, this, nullptr);
+    QObject::disconnect(hh, &QHeaderView::sectionEntered, this, nullptr);
+    QObject::disconnect(hh, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
 }
 
 void TGridView::wheelEvent(QWheelEvent *event)

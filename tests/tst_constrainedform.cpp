@@ -15,9 +15,12 @@ public:
     {
         Forms << form;
         Rects << rect;
+        auto *f = static_cast<TForm *>(form);
+        FramesAtCall << QRect(f->Left(), f->Top(), f->Width(), f->Height());
     }
     QList<QWidget *> Forms;
     QList<TRectF> Rects;
+    QList<QRect> FramesAtCall;   // the form's frame when the service was asked
 };
 
 // Limits in declaration order: MaxHeight, MaxLeft, MaxWidth, MaxTop,
@@ -94,6 +97,9 @@ private Q_SLOTS:
         form.SetWidth(700);
         QCOMPARE(form.Width(), 700);
         QCOMPARE(service.Rects.size(), 4);
+        // The service is asked before the form records its new frame.
+        QCOMPARE(service.FramesAtCall.at(1), QRect(10, 10, 400, 400));
+        QCOMPARE(service.Rects.at(1), (TRectF{20, 10, 520, 510}));
     }
 
     void changesBesideSetBoundsAreClamped()

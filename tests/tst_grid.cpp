@@ -4,10 +4,13 @@
 #include "support/testsupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -271,6 +274,26 @@ private Q_SLOTS:
         // Widths survive a reset of the view.
         g.SortByColumn(0);
         QCOMPARE(g.View()->horizontalHeader()->sectionSize(0), 170);
+        // A double-click on a column border does not size the column.
+        g.SetCells(0, 1, QString(200, QLatin1Char('w')));
+        Q_EMIT g.View()->horizontalHeader()->sectionHandleDoubleClicked(0);
+        QCOMPARE(g.ColumnWidth(0), 170.0f);
+    }
+
+    void wheelScrollsOneRowPerNotch()
+    {
+        TGrid g;
+        g.SetRowCount(200);
+        g.resize(300, 200);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QWidget *vp = g.View()->viewport();
+        const QPoint at(10, 10);
+        QWheelEvent down(at, vp->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vp, &down);
+        QCOMPARE(g.View()->verticalScrollBar()->value(), 2);
+        QCOMPARE(g.Selection(), TGridRect({0, 1, 0, 1}));
     }
 
     void cellEventsReachTheView()
@@ -311,6 +334,11 @@ private Q_SLOTS:
         QCOMPARE(resets.count(), 1);
         QCOMPARE(inserts.count(), 0);
         QCOMPARE(g.Model()->rowCount(), 50);
+        // Outside a batch an append is an insertion: the view keeps its place.
+        g.AppendRow({"g", "last"});
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(inserts.count(), 1);
+        QCOMPARE(g.Cells(1, 51), QStringLiteral("last"));
     }
 
     void modelStaysConsistent()
@@ -367,6 +395,14 @@ private Q_SLOTS:
         QSignalSpy dbl(&g, &TGrid::DblClick);
         QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, second.center());
         QCOMPARE(dbl.count(), 1);
+
+        // A click on a column title sorts and leaves the selection alone.
+        QCOMPARE(g.Selection(), TGridRect({1, 2, 1, 2}));
+        QSignalSpy headerClicks(&g, &TGrid::HeaderClick);
+        QTest::mouseClick(hh->viewport(), Qt::LeftButton, {}, QPoint(150, hh->height() / 2));
+        QCOMPARE(headerClicks.count(), 1);
+        QCOMPARE(g.Selection(), TGridRect({1, 2, 1, 2}));
+        QCOMPARE(v->selectionModel()->selectedIndexes().size(), 1);
     }
 };
 
