@@ -1,17 +1,18 @@
 #include "saved/DataFrm.h"
+#include "app/Pictures.h"
 #include "app/header.h"
 #include "main/MainFrm.h"
 #include "platform/CheckGroup.h"
 #include "platform/Exception.h"
 #include "platform/Grid.h"
+#include "platform/ImageList.h"
 #include "platform/IniFile.h"
+#include "platform/SearchEdit.h"
 #include "platform/TextCodec.h"
-#include "saved/MenuPictures.h"
 
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,10 +80,11 @@ QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &tex
     return b;
 }
 
-QLineEdit *MakeEdit(QWidget *parent, const QString &name)
+TSearchEdit *MakeEdit(QWidget *parent, const QString &name, bool spellCheck)
 {
-    auto *e = new QLineEdit(parent);
+    auto *e = new TSearchEdit(parent);
     e->setObjectName(name);
+    e->SetSpellCheck(spellCheck);
     return e;
 }
 
@@ -131,9 +133,9 @@ void TDataForm::CreateComponents()
 
     Layout1 = MakeBar(this, QStringLiteral("Layout1"));
     Label1 = MakeLabel(Layout1, QStringLiteral("Label1"), QStringLiteral("Group name (optional):"));
-    GroupEdit = MakeEdit(Layout1, QStringLiteral("GroupEdit"));
+    GroupEdit = MakeEdit(Layout1, QStringLiteral("GroupEdit"), true);
     Label2 = MakeLabel(Layout1, QStringLiteral("Label2"), QStringLiteral("Search phrase:"));
-    WordEdit = MakeEdit(Layout1, QStringLiteral("WordEdit"));
+    WordEdit = MakeEdit(Layout1, QStringLiteral("WordEdit"), true);
     AddWordBtn = MakeButton(Layout1, QStringLiteral("AddWordBtn"), QStringLiteral("Add"), true);
 
     Layout2 = MakeBar(this, QStringLiteral("Layout2"));
@@ -150,7 +152,7 @@ void TDataForm::CreateComponents()
     DataColsCCBX->SetColumns(1);
     DataColsCCBX->SetDropDownSize(175, 60);
     Label3 = MakeLabel(SearchLayout, QStringLiteral("Label3"), QStringLiteral("Search in results:"));
-    SearchEdit = MakeEdit(SearchLayout, QStringLiteral("SearchEdit"));
+    SearchEdit = MakeEdit(SearchLayout, QStringLiteral("SearchEdit"), false);
     SearchEdit->setClearButtonEnabled(true);
 
     Layout3 = MakeBar(this, QStringLiteral("Layout3"));
@@ -179,8 +181,11 @@ void TDataForm::CreateComponents()
     PlaceControls();
 
     // Events.
-    GroupEdit->installEventFilter(this);
-    WordEdit->installEventFilter(this);
+    for (TSearchEdit *edit : {GroupEdit, WordEdit})
+        QObject::connect(edit, &TSearchEdit::KeyUp, this,
+                         [this, edit](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
+                             Guard([&] { WordEditKeyUp(edit, key, keyChar, shift); });
+                         });
     FileBtn->installEventFilter(this);
     On(AddWordBtn, &QPushButton::clicked, this, [this] { AddWordBtnClick(AddWordBtn); });
     On(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
@@ -215,9 +220,11 @@ void TDataForm::CreateComponents()
 
 void TDataForm::BuildMenus()
 {
+    // The pictures are those of the main window's small picture list.
     auto item = [this](QMenu *menu, QAction *&action, const QString &name, const QString &text, int picture,
                        void (TDataForm::*handler)()) {
-        action = menu->addAction(SmallPicture(picture), text);
+        action = menu->addAction(MainForm && MainForm->SmallImageList ? MainForm->SmallImageList->Icon(picture) : QIcon(),
+                                 text);
         action->setObjectName(name);
         On(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };
@@ -243,19 +250,19 @@ void TDataForm::BuildMenus()
     item(FilePopup, SaveToDataFileMI, QStringLiteral("SaveToDataFileMI"), QStringLiteral("Save to data file"), spSave,
          &TDataForm::SaveToDataFileMIClick);
     item(FilePopup, LoadFromDataFileMI, QStringLiteral("LoadFromDataFileMI"), QStringLiteral("Load from data file"),
-         spOpen, &TDataForm::LoadFromDataFileMIClick);
+         spFolder, &TDataForm::LoadFromDataFileMIClick);
     separator(FilePopup, MenuItem4, QStringLiteral("MenuItem4"));
     item(FilePopup, SaveToTextFileMI, QStringLiteral("SaveToTextFileMI"), QStringLiteral("Save to txt file"), spSave,
          &TDataForm::SaveToTextFileMIClick);
     item(FilePopup, LoadFromTextFileMI, QStringLiteral("LoadFromTextFileMI"), QStringLiteral("Import from txt file"),
-         spOpen, &TDataForm::LoadFromTextFileMIClick);
+         spFolder, &TDataForm::LoadFromTextFileMIClick);
     separator(FilePopup, MenuItem5, QStringLiteral("MenuItem5"));
     item(FilePopup, LoadDefaultsMI, QStringLiteral("LoadDefaultsMI"), QStringLiteral("Load defaults"), spDefaults,
          &TDataForm::LoadDefaultsMIClick);
     separator(FilePopup, MenuItem3, QStringLiteral("MenuItem3"));
-    item(FilePopup, OpenWorkingMI, QStringLiteral("OpenWorkingMI"), QStringLiteral("Open last working folder"), spOpen,
+    item(FilePopup, OpenWorkingMI, QStringLiteral("OpenWorkingMI"), QStringLiteral("Open last working folder"), spFolder,
          &TDataForm::OpenWorkingMIClick);
-    item(FilePopup, OpenInstallMI, QStringLiteral("OpenInstallMI"), QStringLiteral("Open install folder"), spOpen,
+    item(FilePopup, OpenInstallMI, QStringLiteral("OpenInstallMI"), QStringLiteral("Open install folder"), spFolder,
          &TDataForm::OpenInstallMIClick);
     separator(FilePopup, MenuItem6, QStringLiteral("MenuItem6"));
     item(FilePopup, ClearAll2MI, QStringLiteral("ClearAll2MI"), QStringLiteral("Clear all"), spClear,
@@ -319,16 +326,7 @@ void TDataForm::resizeEvent(QResizeEvent *event)
 
 bool TDataForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == GroupEdit || watched == WordEdit) && event->type() == QEvent::KeyRelease) {
-        auto *ke = static_cast<QKeyEvent *>(event);
-        // Holding a key down repeats only its press, as on the desktop the
-        // window was made for: one release per press.
-        if (!ke->isAutoRepeat()) {
-            quint16 key = (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) ? 13 : 0;
-            QChar keyChar = ke->text().isEmpty() ? QChar() : ke->text().at(0);
-            Guard([&] { WordEditKeyUp(watched, key, keyChar, ke->modifiers()); });
-        }
-    } else if (watched == FileBtn && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == FileBtn && event->type() == QEvent::MouseButtonRelease) {
         auto *me = static_cast<QMouseEvent *>(event);
         if (FileBtn->rect().contains(me->position().toPoint()))
             Guard([&] { FileBtnMouseUp(); });

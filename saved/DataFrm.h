@@ -11,12 +11,12 @@
 
 class QAction;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
 class TCheckGroupPicker;
 class TGrid;
+class TSearchEdit;
 struct TCellLayout;
 
 class TDataForm : public TConstrainedForm {
@@ -32,9 +32,9 @@ public:
     // Top bar: group field, phrase field and "Add".
     QWidget *Layout1 = nullptr;
     QLabel *Label1 = nullptr;
-    QLineEdit *GroupEdit = nullptr;
+    TSearchEdit *GroupEdit = nullptr;
     QLabel *Label2 = nullptr;
-    QLineEdit *WordEdit = nullptr;
+    TSearchEdit *WordEdit = nullptr;
     QPushButton *AddWordBtn = nullptr;
     // The list.
     QWidget *Layout2 = nullptr;
@@ -44,7 +44,7 @@ public:
     QLabel *Label30 = nullptr;
     TCheckGroupPicker *DataColsCCBX = nullptr;
     QLabel *Label3 = nullptr;
-    QLineEdit *SearchEdit = nullptr;
+    TSearchEdit *SearchEdit = nullptr;
     // Bottom bar.
     QWidget *Layout3 = nullptr;
     QPushButton *FileBtn = nullptr;

@@ -4,6 +4,7 @@
 #include "main/MainFrm.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
+#include "platform/SearchEdit.h"
 #include "saved/DataFrm.h"
 #include "support/testsupport.h"
 

@@ -338,7 +338,8 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         Session s;
         TDataForm *f = s.Create();
-        MainForm->SetBounds(101, 40, 801, 600);
+        MainForm->SetBounds(101, 40, MainForm->Width(), MainForm->Height());
+        QVERIFY(MainForm->Width() % 2 == 1);
         f->GroupEdit->setText("kept");
         f->WordEdit->setText("old");
         QString seenPhrase;
@@ -357,7 +358,9 @@ private Q_SLOTS:
         QCOMPARE(seenPhrase, shown);
         QCOMPARE(seenWhich, which);
         QCOMPARE(f->GroupEdit->text(), QStringLiteral("kept"));
-        QCOMPARE(seenPos, QPoint(101 + 801 / 2 - f->Width() / 2, 40 + 600 / 2 - f->Height() / 2));
+        // Centred over the main window, halves by whole-number division.
+        QCOMPARE(seenPos, QPoint(MainForm->Left() + MainForm->Width() / 2 - f->Width() / 2,
+                                 MainForm->Top() + MainForm->Height() / 2 - f->Height() / 2));
         QVERIFY(!f->isVisible());
         QCOMPARE(whichButton, which);
     }
