@@ -394,6 +394,8 @@ void TDataForm::FormShow()
 
 void ShowSavedSearchesFor(const QString &which, const QString &fieldText)
 {
+    if (!DataForm)
+        return;
     DataForm->WordEdit->setText(Trim(fieldText));
     whichButton = which;
     DataForm->ShowModal();
@@ -586,8 +588,25 @@ void TDataForm::ClearAllMIClick()
 
 // ---- Saved-searches files ----------------------------------------------------------
 
-QString TDataForm::ForcedSavePath(const QString &chosen, const QString &ext)
+void TDataForm::RecordWorkingDir(const QString &filePath)
 {
+    WorkingDir = FolderOf(filePath);
+    if (MainForm)
+        MainForm->SaveWorkingDir();
+}
+
+QString TDataForm::AskSavePath(const QString &filter, const QString &proposed, const QString &ext)
+{
+    if (ListIsEmpty()) {
+        ShowWarningMessage(kEmptyTable);
+        return QString();
+    }
+    SaveDialog.Filter = filter;
+    SaveDialog.InitialDir = WorkingDir;
+    SaveDialog.FileName = proposed;
+    const QString chosen = Dialogs().SaveFile(SaveDialog);
+    if (chosen.isEmpty())
+        return QString();
     const QString path = ForceExtension(chosen, ext);
     // The dialog asked about the name as typed; a different file that the
     // forced name would replace is asked about here.
@@ -598,26 +617,20 @@ QString TDataForm::ForcedSavePath(const QString &chosen, const QString &ext)
     return path;
 }
 
-void TDataForm::RecordWorkingDir(const QString &filePath)
+QString TDataForm::AskOpenPath(const QString &filter, const QString &ext)
 {
-    WorkingDir = FolderOf(filePath);
-    if (MainForm)
-        MainForm->SaveWorkingDir();
+    OpenDialog.Filter = filter;
+    OpenDialog.InitialDir = WorkingDir;
+    OpenDialog.FileName.clear();
+    const QString path = Dialogs().OpenFile(OpenDialog);
+    if (path.isEmpty() || !CheckFileExtention(path, ext))
+        return QString();
+    return path;
 }
 
 void TDataForm::SaveToDataFileMIClick()
 {
-    if (ListIsEmpty()) {
-        ShowWarningMessage(kEmptyTable);
-        return;
-    }
-    SaveDialog.Filter = kSavedFilter;
-    SaveDialog.InitialDir = WorkingDir;
-    SaveDialog.FileName = QStringLiteral("saved-searches.qbrs");
-    const QString chosen = Dialogs().SaveFile(SaveDialog);
-    if (chosen.isEmpty())
-        return;
-    const QString path = ForcedSavePath(chosen, QStringLiteral("qbrs"));
+    const QString path = AskSavePath(kSavedFilter, QStringLiteral("saved-searches.qbrs"), QStringLiteral("qbrs"));
     if (path.isEmpty())
         return;
     DataGrid->SaveToFile(path, TGridRows::Shown);
@@ -626,13 +639,8 @@ void TDataForm::SaveToDataFileMIClick()
 
 void TDataForm::LoadFromDataFileMIClick()
 {
-    OpenDialog.Filter = kSavedFilter;
-    OpenDialog.InitialDir = WorkingDir;
-    OpenDialog.FileName.clear();
-    const QString path = Dialogs().OpenFile(OpenDialog);
+    const QString path = AskOpenPath(kSavedFilter, QStringLiteral("qbrs"));
     if (path.isEmpty())
-        return;
-    if (!CheckFileExtention(path, QStringLiteral("qbrs")))
         return;
     TempGrid->Clear();
     TempGrid->LoadFromFile(path);
@@ -648,17 +656,7 @@ void TDataForm::LoadFromDataFileMIClick()
 
 void TDataForm::SaveToTextFileMIClick()
 {
-    if (ListIsEmpty()) {
-        ShowWarningMessage(kEmptyTable);
-        return;
-    }
-    SaveDialog.Filter = kTextFilter;
-    SaveDialog.InitialDir = WorkingDir;
-    SaveDialog.FileName = QStringLiteral("saved-searches.txt");
-    const QString chosen = Dialogs().SaveFile(SaveDialog);
-    if (chosen.isEmpty())
-        return;
-    const QString path = ForcedSavePath(chosen, QStringLiteral("txt"));
+    const QString path = AskSavePath(kTextFilter, QStringLiteral("saved-searches.txt"), QStringLiteral("txt"));
     if (path.isEmpty())
         return;
     const QStringList lines = TextExportLines(PhrasesOfRows(1, DataGrid->RowCount() - 1));
@@ -669,13 +667,8 @@ void TDataForm::SaveToTextFileMIClick()
 
 void TDataForm::LoadFromTextFileMIClick()
 {
-    OpenDialog.Filter = kTextFilter;
-    OpenDialog.InitialDir = WorkingDir;
-    OpenDialog.FileName.clear();
-    const QString path = Dialogs().OpenFile(OpenDialog);
+    const QString path = AskOpenPath(kTextFilter, QStringLiteral("txt"));
     if (path.isEmpty())
-        return;
-    if (!CheckFileExtention(path, QStringLiteral("txt")))
         return;
     const QStringList phrases = ImportPhrasesFromText(DecodeByBom(ReadWholeFile(path)).Text);
     {

@@ -145,9 +145,14 @@ private:
     bool ListIsEmpty() const;
     // Phrases (column 1) of shown rows first..last.
     QStringList PhrasesOfRows(int first, int last) const;
-    // The chosen name with the extension forced; asks before replacing a
-    // file that only the forced name hits. Empty when the user declines.
-    QString ForcedSavePath(const QString &chosen, const QString &ext);
+    // The export's path: warns and gives up on an empty list, shows the
+    // save dialog with the filter and the proposed name, forces the
+    // extension and asks before replacing a file that only the forced name
+    // hits. Empty when there is nothing to do.
+    QString AskSavePath(const QString &filter, const QString &proposed, const QString &ext);
+    // The picked file of an import, empty when cancelled or when its
+    // extension is refused (with the check's own warning).
+    QString AskOpenPath(const QString &filter, const QString &ext);
     // Sets WorkingDir to the file's folder and records it in the settings.
     void RecordWorkingDir(const QString &filePath);
     void RemoveBlankPhraseRows();

@@ -11,6 +11,8 @@
 #include "savedsession.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -456,6 +458,20 @@ private Q_SLOTS:
         QCOMPARE(f->FilePopup->x(), corner.x());
         QVERIFY(f->FilePopup->y() <= corner.y());
         f->FilePopup->hide();
+    }
+
+    void rightClickOpensGridMenu()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        MainForm->SetBounds(300, 100, MainForm->Width(), MainForm->Height());
+        f->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        QWidget *vp = f->DataGrid->View()->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 10), vp->mapToGlobal(QPoint(30, 10)));
+        QApplication::sendEvent(vp, &event);
+        QVERIFY(f->DataGridPopup->isVisible());
+        f->DataGridPopup->hide();
     }
 
     void loadDefaultsMerges()
