@@ -42,7 +42,12 @@ TGrid::TGrid(QWidget *parent)
     EndUpdate();
 }
 
-TGrid::~TGrid() = default;
+TGrid::~TGrid()
+{
+    // The view asks the grid for texts until it is gone: it goes first.
+    delete m_view;
+    m_view = nullptr;
+}
 
 QAbstractItemModel *TGrid::Model() const { return m_model; }
 QTableView *TGrid::View() const { return m_view; }
