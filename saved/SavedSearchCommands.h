@@ -56,9 +56,13 @@ TSavedTotals CountSavedTotals(int rowCount, CellFn &&cell)
     if (cell(1, 1).isEmpty())
         return t;
     t.Saved = rowCount - 1;
+    // Group cells repeat: each distinct text is trimmed and folded once.
+    QSet<QString> texts;
+    for (int row = 1; row < rowCount; ++row)
+        texts.insert(cell(0, row));
     QSet<QString> groups;
-    for (int row = 1; row < rowCount; ++row) {
-        const QString key = GroupCountKey(cell(0, row));
+    for (const QString &text : texts) {
+        const QString key = GroupCountKey(text);
         if (!key.isEmpty())
             groups.insert(key);
     }
