@@ -1,3 +1,804 @@
 #include "saved/DataFrm.h"
+#include "app/Pictures.h"
+#include "app/header.h"
+#include "main/MainFrm.h"
+#include "platform/CheckGroup.h"
+#include "platform/Exception.h"
+#include "platform/Grid.h"
+#include "platform/ImageList.h"
+#include "platform/IniFile.h"
+#include "platform/SearchEdit.h"
+#include "platform/TextCodec.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QStatusBar>
+#include <QTableView>
 
 TDataForm *DataForm = nullptr;
+QString whichButton;
+std::function<void(const QString &which, const QString &phrase)> OnSavedSearchChosen;
+
+namespace {
+
+const QString kGroupTitle = QStringLiteral("Group");
+const QString kPhraseTitle = QStringLiteral("Saved Searches");
+const QString kSavedFilter = QStringLiteral("Quellbrook Saved Searches File (*.QBRS)|*.QBRS|All Files|*.*");
+const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.TXT|All Files|*.*");
+const QString kEmptyTable = QStringLiteral("The data table is empty");
+
+// The window as designed: 500 x 500 client area.
+constexpr int kDesignWidth = 500;
+constexpr int kTopBarHeight = 51;
+constexpr int kSearchBarHeight = 50;
+constexpr int kBottomBarHeight = 38;
+constexpr int kStatusBarHeight = 22;
+constexpr int kSideMargin = 8;
+
+// Holds back a grid's redrawing for the life of the object, also when the
+// work in between fails.
+class TUpdateLock {
+public:
+    explicit TUpdateLock(TGrid *grid) : m_grid(grid) { m_grid->BeginUpdate(); }
+    ~TUpdateLock() { m_grid->EndUpdate(); }
+    TUpdateLock(const TUpdateLock &) = delete;
+    TUpdateLock &operator=(const TUpdateLock &) = delete;
+
+private:
+    TGrid *m_grid;
+};
+
+QFont Verdana11()
+{
+    QFont f(QStringLiteral("Verdana"));
+    f.setPixelSize(11);
+    return f;
+}
+
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setFont(Verdana11());
+    return l;
+}
+
+QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &text, bool verdana)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    if (verdana)
+        b->setFont(Verdana11());
+    b->setAutoDefault(false);
+    return b;
+}
+
+TSearchEdit *MakeEdit(QWidget *parent, const QString &name, bool spellCheck)
+{
+    auto *e = new TSearchEdit(parent);
+    e->setObjectName(name);
+    e->SetSpellCheck(spellCheck);
+    return e;
+}
+
+QWidget *MakeBar(QWidget *parent, const QString &name)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+// A control's place as designed and how it follows the window's width:
+// anchored right it moves with the right edge, stretched it grows with it.
+struct TDesignPlace {
+    QWidget *Control;
+    QRect Rect;
+    enum { Left, Right, Stretch } Anchor;
+};
+
+QString FolderOf(const QString &path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QByteArray ReadWholeFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
+    return bytes;
+}
+
+} // namespace
+
+TDataForm::TDataForm() = default;
+
+// ---- Layout ------------------------------------------------------------------
+
+void TDataForm::CreateComponents()
+{
+    setObjectName(QStringLiteral("DataForm"));
+    SetCaption(QStringLiteral("Saved Searches"));
+    SetClientSize(kDesignWidth, 500);
+
+    Layout1 = MakeBar(this, QStringLiteral("Layout1"));
+    Label1 = MakeLabel(Layout1, QStringLiteral("Label1"), QStringLiteral("Group name (optional):"));
+    GroupEdit = MakeEdit(Layout1, QStringLiteral("GroupEdit"), true);
+    Label2 = MakeLabel(Layout1, QStringLiteral("Label2"), QStringLiteral("Search phrase:"));
+    WordEdit = MakeEdit(Layout1, QStringLiteral("WordEdit"), true);
+    AddWordBtn = MakeButton(Layout1, QStringLiteral("AddWordBtn"), QStringLiteral("Add"), true);
+
+    Layout2 = MakeBar(this, QStringLiteral("Layout2"));
+    DataGrid = new TGrid(Layout2);
+    DataGrid->setObjectName(QStringLiteral("DataGrid"));
+    DataGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    SearchLayout = MakeBar(this, QStringLiteral("SearchLayout"));
+    Label30 = MakeLabel(SearchLayout, QStringLiteral("Label30"), QStringLiteral("Columns:"));
+    DataColsCCBX = new TCheckGroupPicker(SearchLayout);
+    DataColsCCBX->SetName(QStringLiteral("DataColsCCBX"));
+    DataColsCCBX->AddItem(kGroupTitle);
+    DataColsCCBX->AddItem(kPhraseTitle);
+    DataColsCCBX->SetColumns(1);
+    DataColsCCBX->SetDropDownSize(175, 60);
+    Label3 = MakeLabel(SearchLayout, QStringLiteral("Label3"), QStringLiteral("Search in results:"));
+    SearchEdit = MakeEdit(SearchLayout, QStringLiteral("SearchEdit"), false);
+    SearchEdit->setClearButtonEnabled(true);
+
+    Layout3 = MakeBar(this, QStringLiteral("Layout3"));
+    FileBtn = MakeButton(Layout3, QStringLiteral("FileBtn"), QStringLiteral("File"), true);
+    SearchBtn = MakeButton(Layout3, QStringLiteral("SearchBtn"), QStringLiteral("Search"), true);
+    OkBtn = MakeButton(Layout3, QStringLiteral("OkBtn"), QStringLiteral("Ok"), false);
+    CloseBtn = MakeButton(Layout3, QStringLiteral("CloseBtn"), QStringLiteral("Cancel"), false);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(true);
+    StatusBar1->setStyleSheet(QStringLiteral("QStatusBar#StatusBar1 { background: #5d5872; }"));
+    TotalGroupsLabel = MakeLabel(StatusBar1, QStringLiteral("TotalGroupsLabel"), QString());
+    TotalSavedLabel = MakeLabel(StatusBar1, QStringLiteral("TotalSavedLabel"), QString());
+    for (QLabel *l : {TotalGroupsLabel, TotalSavedLabel})
+        l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+
+    TempGrid = new TGrid(this);
+    TempGrid->setObjectName(QStringLiteral("TempGrid"));
+    TempGrid->hide();
+
+    // Replacing a file is confirmed by the save dialog.
+    SaveDialog.OverwritePrompt = true;
+
+    BuildMenus();
+    PlaceControls();
+
+    // Events.
+    for (TSearchEdit *edit : {GroupEdit, WordEdit})
+        QObject::connect(edit, &TSearchEdit::KeyUp, this,
+                         [this, edit](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
+                             Guard([&] { WordEditKeyUp(edit, key, keyChar, shift); });
+                         });
+    FileBtn->installEventFilter(this);
+    On(AddWordBtn, &QPushButton::clicked, this, [this] { AddWordBtnClick(AddWordBtn); });
+    On(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
+    On(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
+    On(SearchBtn, &QPushButton::clicked, this, [this] { SearchBtnClick(); });
+    QObject::connect(DataGrid, &TGrid::CellClick, this,
+                     [this](int col, int row) { Guard([&] { DataGridCellClick(col, row); }); });
+    On(DataGrid, &TGrid::DblClick, this, [this] { DataGridDblClick(); });
+    QObject::connect(DataGrid, &QWidget::customContextMenuRequested, this,
+                     [this](const QPoint &pos) { DataGridPopup->popup(DataGrid->mapToGlobal(pos)); });
+    On(SearchEdit, &QLineEdit::textChanged, this, [this] { SearchEditChangeTracking(); });
+    QObject::connect(DataColsCCBX, &TCheckGroupPicker::OnCheckGroupSelected, this,
+                     [this](TCheckGroupPicker *sender, int index) {
+                         Guard([&] { DataColsCCBXCheckGroupSelected(sender, index); });
+                     });
+    DataGrid->SetOnGetCellData([this](TGrid *sender, int col, int row, QString &text) {
+        DataGridGetCellData(sender, col, row, text);
+    });
+    DataGrid->SetOnGetCellLayout([this](TGrid *sender, int col, int row, TCellLayout &layout) {
+        DataGridGetCellLayout(sender, col, row, layout);
+    });
+    // The totals are counted once per change of the list or the filter, and
+    // read from there by every drawn cell.
+    QAbstractItemModel *model = DataGrid->Model();
+    auto dirty = [this] { m_totalsDirty = true; };
+    QObject::connect(model, &QAbstractItemModel::modelReset, this, dirty);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, this, dirty);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, this, dirty);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, this, dirty);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, this, dirty);
+}
+
+void TDataForm::BuildMenus()
+{
+    // The pictures are those of the main window's small picture list.
+    auto item = [this](QMenu *menu, QAction *&action, const QString &name, const QString &text, int picture,
+                       void (TDataForm::*handler)()) {
+        action = menu->addAction(MainForm && MainForm->SmallImageList ? MainForm->SmallImageList->Icon(picture) : QIcon(),
+                                 text);
+        action->setObjectName(name);
+        On(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    auto separator = [](QMenu *menu, QAction *&action, const QString &name) {
+        action = menu->addSeparator();
+        action->setObjectName(name);
+    };
+
+    DataGridPopup = new QMenu(this);
+    DataGridPopup->setObjectName(QStringLiteral("DataGridPopup"));
+    item(DataGridPopup, CopySelectedMI, QStringLiteral("CopySelectedMI"), QStringLiteral("Copy selected"), spCopy,
+         &TDataForm::CopySelectedMIClick);
+    item(DataGridPopup, CopyAllMI, QStringLiteral("CopyAllMI"), QStringLiteral("Copy all"), spCopy,
+         &TDataForm::CopyAllMIClick);
+    separator(DataGridPopup, MenuItem8, QStringLiteral("MenuItem8"));
+    item(DataGridPopup, WordDeleteSelectedMI, QStringLiteral("WordDeleteSelectedMI"),
+         QStringLiteral("Delete selected row(s)"), spDelete, &TDataForm::WordDeleteSelectedMIClick);
+    item(DataGridPopup, ClearAllMI, QStringLiteral("ClearAllMI"), QStringLiteral("Clear all"), spClear,
+         &TDataForm::ClearAllMIClick);
+
+    FilePopup = new QMenu(this);
+    FilePopup->setObjectName(QStringLiteral("FilePopup"));
+    item(FilePopup, SaveToDataFileMI, QStringLiteral("SaveToDataFileMI"), QStringLiteral("Save to data file"), spSave,
+         &TDataForm::SaveToDataFileMIClick);
+    item(FilePopup, LoadFromDataFileMI, QStringLiteral("LoadFromDataFileMI"), QStringLiteral("Load from data file"),
+         spFolder, &TDataForm::LoadFromDataFileMIClick);
+    separator(FilePopup, MenuItem4, QStringLiteral("MenuItem4"));
+    item(FilePopup, SaveToTextFileMI, QStringLiteral("SaveToTextFileMI"), QStringLiteral("Save to txt file"), spSave,
+         &TDataForm::SaveToTextFileMIClick);
+    item(FilePopup, LoadFromTextFileMI, QStringLiteral("LoadFromTextFileMI"), QStringLiteral("Import from txt file"),
+         spFolder, &TDataForm::LoadFromTextFileMIClick);
+    separator(FilePopup, MenuItem5, QStringLiteral("MenuItem5"));
+    item(FilePopup, LoadDefaultsMI, QStringLiteral("LoadDefaultsMI"), QStringLiteral("Load defaults"), spDefaults,
+         &TDataForm::LoadDefaultsMIClick);
+    separator(FilePopup, MenuItem3, QStringLiteral("MenuItem3"));
+    item(FilePopup, OpenWorkingMI, QStringLiteral("OpenWorkingMI"), QStringLiteral("Open last working folder"), spFolder,
+         &TDataForm::OpenWorkingMIClick);
+    item(FilePopup, OpenInstallMI, QStringLiteral("OpenInstallMI"), QStringLiteral("Open install folder"), spFolder,
+         &TDataForm::OpenInstallMIClick);
+    separator(FilePopup, MenuItem6, QStringLiteral("MenuItem6"));
+    item(FilePopup, ClearAll2MI, QStringLiteral("ClearAll2MI"), QStringLiteral("Clear all"), spClear,
+         &TDataForm::ClearAllMIClick);
+}
+
+void TDataForm::PlaceControls()
+{
+    if (!Layout1)
+        return;
+    const int w = width();
+    const int h = height();
+    const int dw = w - kDesignWidth;
+    const bool searchBar = !SearchLayout->isHidden();
+
+    const int statusTop = h - kStatusBarHeight;
+    const int bottomTop = statusTop - kBottomBarHeight;
+    const int searchTop = bottomTop - kSearchBarHeight;
+    const int listBottom = searchBar ? searchTop : bottomTop;
+
+    Layout1->setGeometry(0, 0, w, kTopBarHeight);
+    Layout2->setGeometry(kSideMargin, kTopBarHeight, qMax(0, w - 2 * kSideMargin),
+                         qMax(0, listBottom - kTopBarHeight));
+    DataGrid->setGeometry(0, 0, Layout2->width(), Layout2->height());
+    SearchLayout->setGeometry(0, searchTop, w, kSearchBarHeight);
+    Layout3->setGeometry(0, bottomTop, w, kBottomBarHeight);
+    StatusBar1->setGeometry(0, statusTop, w, kStatusBarHeight);
+
+    const TDesignPlace places[] = {
+        {Label1, {14, 1, 145, 17}, TDesignPlace::Left},
+        {GroupEdit, {8, 19, 177, 25}, TDesignPlace::Left},
+        {Label2, {200, 1, 145, 17}, TDesignPlace::Left},
+        {WordEdit, {189, 19, 227, 25}, TDesignPlace::Stretch},
+        {AddWordBtn, {421, 20, 70, 22}, TDesignPlace::Right},
+        {Label30, {8, 3, 145, 17}, TDesignPlace::Left},
+        {DataColsCCBX, {8, 21, 137, 22}, TDesignPlace::Left},
+        {Label3, {157, 2, 145, 17}, TDesignPlace::Left},
+        {SearchEdit, {152, 19, 341, 25}, TDesignPlace::Stretch},
+        {FileBtn, {9, 11, 70, 22}, TDesignPlace::Left},
+        {SearchBtn, {82, 11, 70, 22}, TDesignPlace::Left},
+        {OkBtn, {349, 11, 70, 22}, TDesignPlace::Right},
+        {CloseBtn, {422, 11, 70, 22}, TDesignPlace::Right},
+        {TotalGroupsLabel, {12, 3, 131, 17}, TDesignPlace::Left},
+        {TotalSavedLabel, {157, 3, 179, 17}, TDesignPlace::Left},
+    };
+    for (const TDesignPlace &p : places) {
+        QRect r = p.Rect;
+        if (p.Anchor == TDesignPlace::Right)
+            r.translate(dw, 0);
+        else if (p.Anchor == TDesignPlace::Stretch)
+            r.setWidth(qMax(0, r.width() + dw));
+        p.Control->setGeometry(r);
+    }
+}
+
+void TDataForm::resizeEvent(QResizeEvent *event)
+{
+    TConstrainedForm::resizeEvent(event);
+    PlaceControls();
+}
+
+bool TDataForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FileBtn && event->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (FileBtn->rect().contains(me->position().toPoint()))
+            Guard([&] { FileBtnMouseUp(); });
+    }
+    return TConstrainedForm::eventFilter(watched, event);
+}
+
+// ---- Start-up and showing -------------------------------------------------------
+
+void TDataForm::FormCreate()
+{
+    Constraints().MinWidth = 500;
+    Constraints().MinHeight = 500;
+    if (MainForm)
+        SetStyleBook(MainForm->StyleBook());
+    SetDataGrid();
+    whichButton.clear();
+    SearchLayout->hide();
+    PlaceControls();
+    TotalGroupsLabel->clear();
+    TotalSavedLabel->clear();
+
+    // Column choice of the search-in-results bar. A settings file that cannot
+    // be read leaves the choice as without one; the window must still start.
+    if (QFileInfo::exists(SoftIniFile)) {
+        QString value;
+        bool read = false;
+        Guard([&] {
+            value = IniReadString(SoftIniFile, QStringLiteral("SETTINGS"), QStringLiteral("DataColsCCBX"), QString());
+            read = true;
+        });
+        if (read) {
+            if (value.isEmpty())
+                DataColsCCBX->CheckAll();
+            else
+                SetCheckmarksFromString(DataColsCCBX, value);
+        }
+    }
+
+    // The data file, read once. A file the grid refuses is reported and the
+    // window starts with the empty grid; the file stays as it is until the
+    // next Add or Ok writes the list over it.
+    if (QFileInfo::exists(SearchesDataFile)) {
+        try {
+            DataGrid->LoadFromFile(SearchesDataFile);
+            if (DataGrid->AllRowCount() == 0)
+                DataGrid->SetRowCount(2);
+        } catch (const std::exception &e) {
+            ShowException(e);
+            SetDataGrid();
+        }
+    } else {
+        LoadDefaults();
+        Guard([&] { SaveDataFile(); });
+    }
+}
+
+void TDataForm::FormShow()
+{
+    if (!MainForm)
+        return;
+    SetLeft(MainForm->Left() + MainForm->Width() / 2 - Width() / 2);
+    SetTop(MainForm->Top() + MainForm->Height() / 2 - Height() / 2);
+}
+
+void ShowSavedSearchesFor(const QString &which, const QString &fieldText)
+{
+    if (!DataForm)
+        return;
+    DataForm->WordEdit->setText(Trim(fieldText));
+    whichButton = which;
+    DataForm->ShowModal();
+}
+
+// ---- The grid model ---------------------------------------------------------------
+
+void TDataForm::SetDataGrid()
+{
+    TUpdateLock lock(DataGrid);
+    DataGrid->Clear();
+    DataGrid->SetRowCount(2);
+    DataGrid->SetColumnCount(2);
+    DataGrid->SetCells(0, 0, kGroupTitle);
+    DataGrid->SetCells(1, 0, kPhraseTitle);
+    DataGrid->SetColumnWidth(0, 170);
+    DataGrid->SetColumnWidth(1, 290);
+}
+
+void TDataForm::AppendEntry(const QString &group, const QString &phrase)
+{
+    if (DataGrid->AllRowCount() == 1 && DataGrid->RowCount() == 2 && DataGrid->Cells(1, 1).isEmpty()) {
+        TUpdateLock lock(DataGrid);
+        DataGrid->SetCells(0, 1, group);
+        DataGrid->SetCells(1, 1, phrase);
+        return;
+    }
+    DataGrid->AppendRow({group, phrase});
+}
+
+void TDataForm::SaveDataFile()
+{
+    DataGrid->SaveToFile(SearchesDataFile, TGridRows::All);
+}
+
+bool TDataForm::ListIsEmpty() const
+{
+    return DataGrid->RowCount() == 2 && Trim(DataGrid->Cells(1, 1)).isEmpty();
+}
+
+QStringList TDataForm::PhrasesOfRows(int first, int last) const
+{
+    QStringList phrases;
+    for (int row = first; row <= last; ++row)
+        phrases << DataGrid->Cells(1, row);
+    return phrases;
+}
+
+void TDataForm::LoadDefaults()
+{
+    if (!defaultSaved)
+        return;
+    TUpdateLock lock(DataGrid);
+    for (const QString &text : *defaultSaved) {
+        const TSavedEntry e = SplitDefaultEntry(text);
+        if (e.Phrase.isEmpty() || !CheckNoDuplicateIndex(*DataGrid, e.Phrase, 1))
+            continue;
+        AppendEntry(e.Group, e.Phrase);
+    }
+}
+
+void TDataForm::LoadDefaultsMIClick()
+{
+    LoadDefaults();
+}
+
+// ---- Add, pick, choose, hand back -------------------------------------------------
+
+void TDataForm::WordEditKeyUp(QObject *sender, quint16 &key, QChar &, Qt::KeyboardModifiers)
+{
+    if (key == 13)
+        AddWordBtnClick(sender);
+}
+
+void TDataForm::AddWordBtnClick(QObject *)
+{
+    const QString phrase = Trim(WordEdit->text());
+    if (phrase.isEmpty()) {
+        ShowWarningMessage(QStringLiteral("Enter a search phrase"));
+        return;
+    }
+    const QString group = Trim(GroupEdit->text());
+    if (!CheckNoDuplicate(*DataGrid, phrase, kPhraseTitle)) {
+        ShowWarningMessage(QStringLiteral("That search phrase has already been saved"));
+        return;
+    }
+    AppendEntry(group, phrase);
+    SaveDataFile();
+}
+
+void TDataForm::DataGridCellClick(int col, int row)
+{
+    Q_UNUSED(col);
+    const QString group = Trim(DataGrid->Cells(0, row));
+    const QString phrase = Trim(DataGrid->Cells(1, row));
+    if (!group.isEmpty())
+        GroupEdit->setText(group);
+    if (!phrase.isEmpty())
+        WordEdit->setText(phrase);
+}
+
+void TDataForm::DataGridDblClick()
+{
+    int col = -1;
+    int row = -1;
+    DataGrid->MouseToCell(QCursor::pos(), col, row);
+    if (row <= 0)
+        return;
+    WordEdit->setText(DataGrid->Cells(1, row));
+    OkBtnClick();
+}
+
+void TDataForm::OkBtnClick()
+{
+    const QString phrase = Trim(WordEdit->text());
+    if (phrase.isEmpty()) {
+        ShowWarningMessage(QStringLiteral("Enter a search phrase, or double-click one in the list"));
+        return;
+    }
+    SaveDataFile();
+    const QString which = whichButton == QLatin1String("SEARCH") ? QStringLiteral("SEARCH") : QStringLiteral("SITE");
+    if (OnSavedSearchChosen)
+        OnSavedSearchChosen(which, phrase);
+    EndShowing(mrOk);
+}
+
+void TDataForm::CloseBtnClick()
+{
+    EndShowing(mrCancel);
+}
+
+void TDataForm::EndShowing(int result)
+{
+    if (IsModal())
+        SetModalResult(result);
+    else
+        Close();
+}
+
+void TDataForm::FileBtnMouseUp()
+{
+    FilePopup->popup(FileBtn->mapToGlobal(QPoint(0, FileBtn->height())));
+}
+
+// ---- Copy, delete and clear --------------------------------------------------------
+
+void TDataForm::CopySelectedMIClick()
+{
+    const TGridRect sel = DataGrid->Selection();
+    if (sel.IsEmpty())
+        return;
+    const QString text = ClipboardText(PhrasesOfRows(sel.Top, sel.Bottom));
+    if (!text.isEmpty())
+        CopyToClip(text);
+}
+
+void TDataForm::CopyAllMIClick()
+{
+    const QString text = ClipboardText(PhrasesOfRows(1, DataGrid->RowCount() - 1));
+    if (!text.isEmpty())
+        CopyToClip(text);
+}
+
+void TDataForm::WordDeleteSelectedMIClick()
+{
+    if (DataGrid->RowCount() == 2) {
+        DataGrid->DeleteRow(1);
+        if (DataGrid->AllRowCount() == 0)
+            SetDataGrid();
+        return;
+    }
+    const TGridRect sel = DataGrid->Selection();
+    if (sel.IsEmpty())
+        return;
+    {
+        TUpdateLock lock(DataGrid);
+        DataGrid->RemoveRows(sel.Top, sel.Bottom - sel.Top + 1);
+    }
+    if (DataGrid->AllRowCount() == 0)
+        SetDataGrid();
+}
+
+void TDataForm::ClearAllMIClick()
+{
+    if (DataGrid->Cells(1, 1).isEmpty())
+        return;
+    if (ConfirmMessage(QStringLiteral("Clear and delete all saved searches, this cannot be undone?")))
+        SetDataGrid();
+}
+
+// ---- Saved-searches files ----------------------------------------------------------
+
+void TDataForm::RecordWorkingDir(const QString &filePath)
+{
+    WorkingDir = FolderOf(filePath);
+    if (MainForm)
+        MainForm->SaveWorkingDir();
+}
+
+QString TDataForm::AskSavePath(const QString &filter, const QString &proposed, const QString &ext)
+{
+    if (ListIsEmpty()) {
+        ShowWarningMessage(kEmptyTable);
+        return QString();
+    }
+    SaveDialog.Filter = filter;
+    SaveDialog.InitialDir = WorkingDir;
+    SaveDialog.FileName = proposed;
+    const QString chosen = Dialogs().SaveFile(SaveDialog);
+    if (chosen.isEmpty())
+        return QString();
+    const QString path = ForceExtension(chosen, ext);
+    // The dialog asked about the name as typed; a different file that the
+    // forced name would replace is asked about here.
+    if (path != chosen && QFileInfo::exists(path)
+        && !ConfirmMessage(QStringLiteral("The file \"%1\" already exists. Do you want to replace it?")
+                               .arg(QFileInfo(path).fileName())))
+        return QString();
+    return path;
+}
+
+QString TDataForm::AskOpenPath(const QString &filter, const QString &ext)
+{
+    OpenDialog.Filter = filter;
+    OpenDialog.InitialDir = WorkingDir;
+    OpenDialog.FileName.clear();
+    const QString path = Dialogs().OpenFile(OpenDialog);
+    if (path.isEmpty() || !CheckFileExtention(path, ext))
+        return QString();
+    return path;
+}
+
+void TDataForm::SaveToDataFileMIClick()
+{
+    const QString path = AskSavePath(kSavedFilter, QStringLiteral("saved-searches.qbrs"), QStringLiteral("qbrs"));
+    if (path.isEmpty())
+        return;
+    DataGrid->SaveToFile(path, TGridRows::Shown);
+    RecordWorkingDir(path);
+}
+
+void TDataForm::LoadFromDataFileMIClick()
+{
+    const QString path = AskOpenPath(kSavedFilter, QStringLiteral("qbrs"));
+    if (path.isEmpty())
+        return;
+    TempGrid->Clear();
+    TempGrid->LoadFromFile(path);
+    {
+        TUpdateLock lock(DataGrid);
+        for (int row = 1; row < TempGrid->RowCount(); ++row)
+            AppendEntry(TempGrid->Cells(0, row), TempGrid->Cells(1, row));
+    }
+    RecordWorkingDir(path);
+}
+
+// ---- Text files and folders --------------------------------------------------------
+
+void TDataForm::SaveToTextFileMIClick()
+{
+    const QString path = AskSavePath(kTextFilter, QStringLiteral("saved-searches.txt"), QStringLiteral("txt"));
+    if (path.isEmpty())
+        return;
+    const QStringList lines = TextExportLines(PhrasesOfRows(1, DataGrid->RowCount() - 1));
+    if (!lines.isEmpty())
+        TIniFile::WriteFileAtomically(path, TextExportBytes(lines));
+    RecordWorkingDir(path);
+}
+
+void TDataForm::LoadFromTextFileMIClick()
+{
+    const QString path = AskOpenPath(kTextFilter, QStringLiteral("txt"));
+    if (path.isEmpty())
+        return;
+    const QStringList phrases = ImportPhrasesFromText(DecodeByBom(ReadWholeFile(path)).Text);
+    {
+        TUpdateLock lock(DataGrid);
+        // The phrases of the shown rows, exactly as stored; an appended row is
+        // shown, so its phrase joins them.
+        QSet<QString> saved;
+        for (int row = 1; row < DataGrid->RowCount(); ++row)
+            saved.insert(DataGrid->Cells(1, row));
+        for (const QString &phrase : phrases) {
+            if (phrase.isEmpty() || saved.contains(phrase))
+                continue;
+            AppendEntry(QString(), phrase);
+            saved.insert(phrase);
+        }
+    }
+    RecordWorkingDir(path);
+}
+
+void TDataForm::OpenWorkingMIClick()
+{
+    if (MainForm)
+        MainForm->OpenWorkingDir();
+}
+
+void TDataForm::OpenInstallMIClick()
+{
+    ShellOpen(CurDir);
+}
+
+// ---- Search in results and totals ----------------------------------------------------
+
+void TDataForm::SearchBtnClick()
+{
+    SearchLayout->setHidden(!SearchLayout->isHidden());
+    PlaceControls();
+}
+
+void TDataForm::SearchEditChangeTracking()
+{
+    TUpdateLock lock(DataGrid);
+    DataGrid->UnHideRowsAll();
+    DataGrid->ClearFilter();
+    const QString text = SearchEdit->text();
+    if (Trim(text).isEmpty()) {
+        ClearFilters();
+        return;
+    }
+    bool first = true;
+    for (int i = 0; i < DataColsCCBX->ItemCount(); ++i) {
+        if (!DataColsCCBX->GetChecked(i))
+            continue;
+        TFilterData f;
+        f.Column = GetColIndex(*DataGrid, DataColsCCBX->ItemText(i));
+        f.Condition = text;
+        f.CaseSensitive = false;
+        f.Data = fcStripHTML;
+        f.Operation = first ? foNONE : foOR;
+        DataGrid->AddFilter(f);
+        first = false;
+    }
+    DataGrid->ApplyFilter();
+}
+
+void TDataForm::ClearFilters()
+{
+    {
+        TUpdateLock lock(DataGrid);
+        DataGrid->UnHideRowsAll();
+        DataGrid->RemoveFilter();
+        DataGrid->ClearFilter();
+    }
+    TUpdateLock lock(DataGrid);
+    RemoveBlankPhraseRows();
+    if (DataGrid->RowCount() == 1)
+        SetDataGrid();
+    SearchEdit->setText(QString());
+}
+
+void TDataForm::RemoveBlankPhraseRows()
+{
+    // Every row is shown here. The rows that keep a phrase are gathered and
+    // put back in one pass, so that many blank rows cost no more than a few.
+    const int rows = DataGrid->RowCount();
+    const int cols = DataGrid->ColumnCount();
+    QList<int> keep;
+    keep.reserve(rows);
+    for (int row = 1; row < rows; ++row)
+        if (!Trim(DataGrid->Cells(1, row)).isEmpty())
+            keep << row;
+    if (keep.size() == rows - 1)
+        return;
+    QStringList cells;
+    cells.reserve(keep.size() * cols);
+    for (int row : keep)
+        for (int col = 0; col < cols; ++col)
+            cells << DataGrid->Cells(col, row);
+    DataGrid->SetRowCount(1);
+    DataGrid->SetRowCount(1 + int(keep.size()));
+    for (int i = 0; i < keep.size(); ++i)
+        for (int col = 0; col < cols; ++col)
+            DataGrid->SetCells(col, i + 1, cells.at(i * cols + col));
+}
+
+void TDataForm::DataColsCCBXCheckGroupSelected(TCheckGroupPicker *, int)
+{
+    SaveCheckmarksToINI(DataColsCCBX, SoftIniFile);
+    if (!Trim(SearchEdit->text()).isEmpty())
+        SearchEditChangeTracking();
+}
+
+void TDataForm::DataGridGetCellLayout(TGrid *sender, int col, int, TCellLayout &layout)
+{
+    if (sender->FilterCount() > 0 && sender->HasFilter(col))
+        layout.Fill = QColor::fromRgba(myLightGreen);
+}
+
+void TDataForm::DataGridGetCellData(TGrid *, int, int, QString &)
+{
+    Totals();
+}
+
+TSavedTotals TDataForm::Totals()
+{
+    if (m_totalsDirty) {
+        m_totals = CountSavedTotals(DataGrid->RowCount(),
+                                    [this](int col, int row) { return DataGrid->Cells(col, row); });
+        m_totalsDirty = false;
+        TotalSavedLabel->setText(TotalSavedText(m_totals));
+        TotalGroupsLabel->setText(TotalGroupsText(m_totals));
+    }
+    return m_totals;
+}

@@ -1,0 +1,631 @@
+// The commands of the saved-searches window: copy, delete and clear; export
+// and load of saved-searches files; text export and import; the two folder
+// commands; the search-in-results filter and the status totals.
+#include "app/header.h"
+#include "platform/CheckGroup.h"
+#include "platform/IniFile.h"
+#include "savedsession.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The shown rows, "group|phrase", in the order shown.
+QStringList Shown(const TGrid &grid)
+{
+    QStringList out;
+    for (int row = 1; row < grid.RowCount(); ++row)
+        out << grid.Cells(0, row) + QLatin1Char('|') + grid.Cells(1, row);
+    return out;
+}
+
+void Tick(TDataForm *f, bool group, bool phrase)
+{
+    f->DataColsCCBX->SetChecked(0, group);
+    f->DataColsCCBX->SetChecked(1, phrase);
+}
+
+// Which columns are tinted, header cell and first data cell alike.
+QString Tint(TDataForm *f)
+{
+    const QColor green = QColor::fromRgba(myLightGreen);
+    QString out;
+    for (int col = 0; col < 2; ++col) {
+        const bool header = f->DataGrid->CellLayout(col, 0).Fill == green;
+        const bool cell = f->DataGrid->CellLayout(col, 1).Fill == green;
+        if (header != cell)
+            return QStringLiteral("header and cells differ");
+        out += header ? QLatin1Char('1') : QLatin1Char('0');
+    }
+    return out;
+}
+
+const QStringList kFive{"Shoes|red shoes", " shoes |red boots", "|blue hats", "hats|blue caps", "|green"};
+
+} // namespace
+
+class TestSavedCommands : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // ---- Plain rules --------------------------------------------------------
+
+    void importSplitting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("phrases");
+        const QStringList three{"red shoes", "blue hats", "green"};
+        QTest::newRow("one per line, LF") << "red shoes\nblue hats\ngreen\n" << three;
+        QTest::newRow("one per line, CR LF, no final break") << "red shoes\r\nblue hats\r\ngreen" << three;
+        QTest::newRow("one per line, CR") << "red shoes\rblue hats\rgreen\r" << three;
+        QTest::newRow("one line, commas") << "red shoes, blue hats,green" << three;
+        QTest::newRow("mixed") << "red shoes,\r\n blue hats\n\n,,green\r" << three;
+        QTest::newRow("LF CR is two breaks") << "red shoes\n\rblue hats\n\rgreen" << three;
+        QTest::newRow("blanks and breaks only") << " \n\t,, \r\n" << QStringList();
+        QTest::newRow("quotes dropped, inner blanks kept") << "\"red shoes\", \" blue hats \"" << QStringList{"red shoes", " blue hats "};
+        QTest::newRow("case duplicates") << "Red Shoes\nred shoes\nRED SHOES" << QStringList{"Red Shoes"};
+        QTest::newRow("non-ASCII case duplicates") << QString::fromUtf8("Äpfel,äpfel") << QStringList{QString::fromUtf8("Äpfel")};
+        QTest::newRow("compared before quotes go") << "\"red\", red, red, \"red\"" << QStringList{"red", "red"};
+    }
+    void importSplitting()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, phrases);
+        QCOMPARE(ImportPhrasesFromText(text), phrases);
+    }
+
+    void totalsRule_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("groups");
+        QTest::newRow("empty grid") << QStringList{"|"} << 0 << 0;
+        QTest::newRow("no row") << QStringList() << 0 << 0;
+        QTest::newRow("case and blanks") << QStringList{"Shoes|a", " shoes |b", "|c"} << 3 << 1;
+        QTest::newRow("blank phrase counted") << QStringList{"x|a", "y|", "X|c"} << 3 << 2;
+        QTest::newRow("first phrase blank") << QStringList{"x|", "y|b"} << 0 << 0;
+    }
+    void totalsRule()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, saved);
+        QFETCH(int, groups);
+        const TSavedTotals t = CountSavedTotals(int(rows.size()) + 1, [&](int col, int row) {
+            return row >= 1 && row <= rows.size() ? rows.at(row - 1).section(QLatin1Char('|'), col, col) : QString();
+        });
+        QCOMPARE(t.Saved, saved);
+        QCOMPARE(t.Groups, groups);
+    }
+
+    // ---- Copy, delete, clear -------------------------------------------------
+
+    void copy_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("first");   // 0: Copy all
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QString>("clipboard");
+        const QStringList three{"a|red shoes", "b|", "|blue hats"};
+        QTest::newRow("all, middle blank") << three << 0 << 0 << "red shoes\r\nblue hats";
+        QTest::newRow("selected, group column") << three << 1 << 2 << "red shoes";
+        QTest::newRow("selected rows 2-3") << three << 2 << 3 << "blue hats";
+        QTest::newRow("ends trimmed as a whole") << QStringList{"| red ", "|shoes "} << 0 << 0 << "red \r\nshoes";
+        QTest::newRow("nothing to copy") << QStringList{"a|", "b|"} << 0 << 0 << "kept";
+        QTest::newRow("empty grid, selected") << QStringList() << 1 << 1 << "kept";
+    }
+    void copy()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QString, clipboard);
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, entries);
+        QGuiApplication::clipboard()->setText("kept");
+        if (first == 0) {
+            f->CopyAllMI->trigger();
+        } else {
+            f->DataGrid->SetSelection({0, first, 0, last});
+            f->CopySelectedMI->trigger();
+        }
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+        QVERIFY(s.Dialogs.Log.isEmpty());
+    }
+
+    void copyAllWhileFiltered()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, kFive);
+        Tick(f, false, true);
+        f->SearchEdit->setText("blue");
+        f->CopyAllMIClick();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("blue hats\r\nblue caps"));
+    }
+
+    void deleteSelected_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("first");   // 0: no selection
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QStringList>("all");
+        QTest::addColumn<int>("rowCount");
+        const QStringList three{"a|red shoes", "|blue hats", "c|green"};
+        QTest::newRow("single row") << QStringList{"a|red"} << "" << 0 << 0 << QStringList{"|"} << 2;
+        QTest::newRow("every row") << three << "" << 1 << 3 << QStringList{"|"} << 2;
+        QTest::newRow("middle row") << three << "" << 2 << 2 << QStringList{"a|red shoes", "c|green"} << 3;
+        QTest::newRow("empty grid") << QStringList() << "" << 1 << 1 << QStringList{"|"} << 2;
+        QTest::newRow("one shown, others hidden") << three << "blue" << 1 << 1
+                                                  << QStringList{"a|red shoes", "c|green"} << 1;
+        QTest::newRow("shown rows only") << QStringList{"|red shoes", "|blue", "|red hat", "|red cap"} << "red" << 1 << 2
+                                         << QStringList{"|blue", "|red cap"} << 2;
+    }
+    void deleteSelected()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, filter);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QStringList, all);
+        QFETCH(int, rowCount);
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, entries);
+        const QByteArray file = ReadFileBytes(s.DataFile());
+        Tick(f, true, true);
+        f->SearchEdit->setText(filter);
+        if (first > 0)
+            f->DataGrid->SetSelection({1, first, 1, last});
+        f->WordDeleteSelectedMI->trigger();
+        QCOMPARE(Entries(*f->DataGrid), all);
+        QCOMPARE(f->DataGrid->RowCount(), rowCount);
+        QCOMPARE(ReadFileBytes(s.DataFile()), file);
+        QVERIFY(s.Dialogs.Log.isEmpty());
+    }
+
+    void clearAll_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("cleared");
+        const QStringList three{"a|red shoes", "|blue hats", "c|green"};
+        QTest::newRow("yes") << three << "" << int(mrYes) << true << true;
+        QTest::newRow("no") << three << "" << int(mrNo) << true << false;
+        QTest::newRow("empty grid") << QStringList() << "" << int(mrYes) << false << false;
+        QTest::newRow("yes, hidden rows go too") << three << "blue" << int(mrYes) << true << true;
+    }
+    void clearAll()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, filter);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, cleared);
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, entries);
+        Tick(f, true, true);
+        f->SearchEdit->setText(filter);
+        const QStringList before = Entries(*f->DataGrid);
+        s.Dialogs.NextAnswer(answer);
+        f->ClearAll2MI->trigger();
+        QCOMPARE(s.Dialogs.Messages(),
+                 asked ? QStringList{"Clear and delete all saved searches, this cannot be undone?"} : QStringList());
+        if (asked)
+            QCOMPARE(s.Dialogs.Log.first().Type, TMsgDlgType::mtConfirmation);
+        QCOMPARE(Entries(*f->DataGrid), cleared ? QStringList{"|"} : before);
+    }
+
+    // ---- Saved-searches files ------------------------------------------------
+
+    void exportSavedSearches_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "backup" << "backup.qbrs";
+        QTest::newRow("other extension") << "list.old" << "list.qbrs";
+        QTest::newRow("upper case") << "mine.QBRS" << "mine.qbrs";
+    }
+    void exportSavedSearches()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        Session s;
+        TDataForm *f = s.Create();
+        const QString before = WorkingDir;
+        const QString dir = s.Home.Path() + QStringLiteral("/exports/");
+        QDir().mkpath(dir);
+        s.Dialogs.NextFileName(dir + typed);
+        f->SaveToDataFileMI->trigger();
+        QCOMPARE(s.Dialogs.Log.size(), 1);
+        const TFileDialogOptions &o = s.Dialogs.Log.first().Options;
+        QCOMPARE(s.Dialogs.Log.first().Kind, QStringLiteral("save"));
+        QCOMPARE(o.Filter, QStringLiteral("Quellbrook Saved Searches File (*.QBRS)|*.QBRS|All Files|*.*"));
+        QCOMPARE(o.FileName, QStringLiteral("saved-searches.qbrs"));
+        QCOMPARE(o.InitialDir, before);
+        QVERIFY(o.OverwritePrompt);
+        QCOMPARE(FileEntries(dir + written), DefaultEntries());
+        QVERIFY(!QFile::exists(dir + typed) || typed == written);
+        QCOMPARE(WorkingDir, dir);
+        QCOMPARE(IniReadString(SoftIniFile, "SETTINGS", "WorkingDir", "?"), dir);
+    }
+
+    void exportWhileFilteredHoldsShownRows()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, kFive);
+        Tick(f, false, true);
+        const QString path = s.Home.Path() + QStringLiteral("/shown.qbrs");
+        f->SearchEdit->setText("blue");
+        s.Dialogs.NextFileName(path);
+        f->SaveToDataFileMIClick();
+        QCOMPARE(FileEntries(path), (QStringList{"|blue hats", "hats|blue caps"}));
+        // No row shown: no cell line, row count 1.
+        f->SearchEdit->setText("nothing like it");
+        s.Dialogs.NextFileName(path);
+        f->SaveToDataFileMIClick();
+        QVERIFY(ReadFileBytes(path).startsWith(QByteArray("\xFF\xFE" "2\0,\0" "1\0\n\0", 10)));
+        QVERIFY(FileEntries(path).isEmpty());
+    }
+
+    void exportRefusals()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        const QString before = WorkingDir;
+        // A changed name that hits another file is asked about; No keeps it.
+        const QString dir = s.Home.Path() + QLatin1Char('/');
+        WriteFileBytes(dir + "list.qbrs", "keep");
+        s.Dialogs.NextFileName(dir + "list.old");
+        s.Dialogs.NextAnswer(mrNo);
+        f->SaveToDataFileMIClick();
+        QCOMPARE(s.Dialogs.Messages().size(), 1);
+        QVERIFY(s.Dialogs.Messages().first().contains("list.qbrs"));
+        QCOMPARE(ReadFileBytes(dir + "list.qbrs"), QByteArray("keep"));
+        QCOMPARE(WorkingDir, before);
+
+        // Cancelled dialog.
+        s.Dialogs.Clear();
+        f->SaveToDataFileMIClick();
+        QCOMPARE(s.Dialogs.Log.size(), 1);
+        QCOMPARE(WorkingDir, before);
+
+        // Empty list: a warning and no dialog, for both exports.
+        s.Dialogs.Clear();
+        f->SetDataGrid();
+        f->SaveToDataFileMIClick();
+        f->SaveToTextFileMIClick();
+        QCOMPARE(s.Dialogs.Messages(), (QStringList{"The data table is empty", "The data table is empty"}));
+        QCOMPARE(s.Dialogs.Log.size(), 2);
+    }
+
+    void loadSavedSearches()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        const QString path = s.Home.Path() + QStringLiteral("/in/export.qbrs");
+        QDir().mkpath(QFileInfo(path).path());
+        Fill(f, {"g|red shoes", "|blue hats", "|"});
+        s.Dialogs.NextFileName(path);
+        f->SaveToDataFileMIClick();
+
+        f->SetDataGrid();
+        f->DataGrid->SetColumnWidth(0, 100);
+        WorkingDir = QStringLiteral("/elsewhere/");
+        s.Dialogs.Clear();
+        s.Dialogs.NextFileName(path);
+        s.Dialogs.NextFileName(path);
+        f->LoadFromDataFileMI->trigger();
+        f->LoadFromDataFileMI->trigger();
+        QCOMPARE(Entries(*f->DataGrid), (QStringList{"g|red shoes", "|blue hats", "|", "g|red shoes", "|blue hats", "|"}));
+        QCOMPARE(f->DataGrid->ColumnWidth(0), 100.0f);
+        const TFileDialogOptions &o = s.Dialogs.Log.first().Options;
+        QCOMPARE(s.Dialogs.Log.first().Kind, QStringLiteral("open"));
+        QCOMPARE(o.InitialDir, QStringLiteral("/elsewhere/"));
+        QVERIFY(o.FileName.isEmpty());
+        QCOMPARE(WorkingDir, QFileInfo(path).path() + QLatin1Char('/'));
+        QVERIFY(s.Dialogs.Messages().isEmpty());
+    }
+
+    void loadRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");   // %1: the path
+        QTest::newRow("damaged") << "bad.qbrs" << QByteArray("\xFF\xFE" "x\0y\0\n\0", 8)
+                                 << "File contains no data or corrupt file %1.";
+        QTest::newRow("zero bytes") << "empty.qbrs" << QByteArray() << "File contains no data or corrupt file %1.";
+        QTest::newRow("other extension") << "list.txt" << QByteArray("2,2\n")
+                                         << "Unrecognized file. You must load a file with the following extention: qbrs";
+    }
+    void loadRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        Session s;
+        TDataForm *f = s.Create();
+        const QString path = s.Home.Path() + QLatin1Char('/') + name;
+        WriteFileBytes(path, bytes);
+        const QStringList before = Entries(*f->DataGrid);
+        const QString dir = WorkingDir;
+        s.Dialogs.NextFileName(path);
+        f->LoadFromDataFileMI->trigger();
+        QCOMPARE(s.Dialogs.Messages(), QStringList{message.arg(path)});
+        QCOMPARE(Entries(*f->DataGrid), before);
+        QCOMPARE(WorkingDir, dir);
+    }
+
+    // ---- Text files ----------------------------------------------------------
+
+    void textExport_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QByteArray>("bytes");   // empty: no file written
+        QTest::newRow("trimmed, blank skipped") << QStringList{"g| red shoes ", "|  ", "x|blue hats\t"}
+                                                << QByteArray("\xEF\xBB\xBFred shoes\nblue hats\n");
+        QTest::newRow("letters beyond ASCII") << QStringList{QString::fromUtf8("|Äpfel")}
+                                              << QByteArray("\xEF\xBB\xBF\xC3\x84pfel\n");
+        QTest::newRow("every phrase blank") << QStringList{"a| ", "b|"} << QByteArray();
+    }
+    void textExport()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QByteArray, bytes);
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, entries);
+        const QString dir = s.Home.Path() + QStringLiteral("/text/");
+        QDir().mkpath(dir);
+        WriteFileBytes(dir + "out.txt", "old");
+        s.Dialogs.NextFileName(dir + "out");
+        f->SaveToTextFileMI->trigger();
+        const TFileDialogOptions &o = s.Dialogs.Log.first().Options;
+        QCOMPARE(o.Filter, QStringLiteral("Text Files (*.txt)|*.TXT|All Files|*.*"));
+        QCOMPARE(o.FileName, QStringLiteral("saved-searches.txt"));
+        // The forced name hits an existing file: asked, answered Yes.
+        QCOMPARE(s.Dialogs.Messages().size(), 1);
+        QCOMPARE(ReadFileBytes(dir + "out.txt"), bytes.isEmpty() ? QByteArray("old") : bytes);
+        QCOMPARE(WorkingDir, dir);
+    }
+
+    void textExportWhileFiltered()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, kFive);
+        Tick(f, false, true);
+        f->SearchEdit->setText("BLUE");
+        const QString path = s.Home.Path() + QStringLiteral("/f.txt");
+        s.Dialogs.NextFileName(path);
+        f->SaveToTextFileMIClick();
+        QCOMPARE(ReadFileBytes(path), QByteArray("\xEF\xBB\xBF" "blue hats\nblue caps\n"));
+    }
+
+    void textImport_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("into the empty list") << QStringList() << QByteArray("red shoes\r\nblue hats\r\n")
+                                             << QStringList{"|red shoes", "|blue hats"};
+        QTest::newRow("after existing entries") << QStringList{"g|red shoes", "h|x"}
+                                                << QByteArray("\xEF\xBB\xBF" "green,Red Shoes,red shoes,\"x\"")
+                                                << QStringList{"g|red shoes", "h|x", "|green", "|Red Shoes"};
+        QTest::newRow("UTF-16 with mark") << QStringList{"|a"} << QByteArray("\xFF\xFE" "b\0\r\0c\0", 8)
+                                          << QStringList{"|a", "|b", "|c"};
+        QTest::newRow("nothing new") << QStringList{"|a"} << QByteArray(" a ,\n\n") << QStringList{"|a"};
+    }
+    void textImport()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, after);
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, entries);
+        const QByteArray dataFile = ReadFileBytes(s.DataFile());
+        const QString dir = s.Home.Path() + QStringLiteral("/import/");
+        QDir().mkpath(dir);
+        WriteFileBytes(dir + "list.TXT", file);
+        s.Dialogs.NextFileName(dir + "list.TXT");
+        f->LoadFromTextFileMI->trigger();
+        QCOMPARE(Entries(*f->DataGrid), after.isEmpty() ? QStringList{"|"} : after);
+        QCOMPARE(WorkingDir, dir);
+        QVERIFY(s.Dialogs.Messages().isEmpty());
+        QCOMPARE(ReadFileBytes(s.DataFile()), dataFile);
+        // The same file again adds nothing.
+        s.Dialogs.NextFileName(dir + "list.TXT");
+        f->LoadFromTextFileMIClick();
+        QCOMPARE(Entries(*f->DataGrid), after.isEmpty() ? QStringList{"|"} : after);
+    }
+
+    void textImportRefusals()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        const QStringList before = Entries(*f->DataGrid);
+        const QString dir = WorkingDir;
+        s.Dialogs.NextFileName(s.Home.Path() + "/list.txt.bak");
+        f->LoadFromTextFileMI->trigger();
+        s.Dialogs.NextFileName(s.Home.Path() + "/missing.txt");
+        f->LoadFromTextFileMI->trigger();
+        const QStringList m = s.Dialogs.Messages();
+        QCOMPARE(m.size(), 2);
+        QCOMPARE(m.at(0), QStringLiteral("Unrecognized file. You must load a file with the following extention: txt"));
+        QVERIFY(m.at(1).contains("missing.txt"));
+        QCOMPARE(s.Dialogs.Log.at(3).Type, TMsgDlgType::mtError);
+        QCOMPARE(Entries(*f->DataGrid), before);
+        QCOMPARE(WorkingDir, dir);
+    }
+
+    // ---- Folder commands -----------------------------------------------------
+
+    void folderCommands()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        RecordingOpener opener;
+        WorkingDir = s.Home.Path() + QStringLiteral("/work/");
+        f->OpenWorkingMI->trigger();
+        f->OpenInstallMI->trigger();
+        QCOMPARE(opener.Arguments(), (QStringList{WorkingDir, CurDir}));
+        QCOMPARE(CurDir, s.Home.DataDir());
+    }
+
+    // ---- Search in results and totals ----------------------------------------
+
+    void filterMatching_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<bool>("phrase");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("tint");
+        const QStringList all{"reddish|hats", "|Red Shoes", "g|blue", "|big red", "|<b>r</b>ed"};
+        QTest::newRow("both columns") << true << true << "red" << QStringList{"reddish|hats", "|Red Shoes", "|big red", "|<b>r</b>ed"} << "11";
+        QTest::newRow("phrase only") << false << true << "red" << QStringList{"|Red Shoes", "|big red", "|<b>r</b>ed"} << "01";
+        QTest::newRow("group only") << true << false << "RED" << QStringList{"reddish|hats"} << "10";
+        QTest::newRow("trailing blank") << false << true << "red " << QStringList{"|Red Shoes"} << "01";
+        QTest::newRow("no column ticked") << false << false << "red" << all << "00";
+        QTest::newRow("wildcard taken literally") << true << true << "r*d" << QStringList() << "11";
+    }
+    void filterMatching()
+    {
+        QFETCH(bool, group);
+        QFETCH(bool, phrase);
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, tint);
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, {"reddish|hats", "|Red Shoes", "g|blue", "|big red", "|<b>r</b>ed"});
+        Tick(f, group, phrase);
+        f->SearchEdit->setText(text);
+        QCOMPARE(Shown(*f->DataGrid), shown);
+        QCOMPARE(Tint(f), tint);
+        QCOMPARE(f->DataGrid->AllRowCount(), 5);
+    }
+
+    void filterFollowsColumnChoice()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, {"reddish|hats", "|Red Shoes", "g|blue"});
+        Tick(f, false, true);
+        f->SearchEdit->setText("red");
+        QCOMPARE(Shown(*f->DataGrid).size(), 1);
+        // Ticking a column filters at once and stores the choice.
+        f->DataColsCCBX->CheckGroup()->CheckBox(0)->click();
+        QCOMPARE(Shown(*f->DataGrid).size(), 2);
+        QCOMPARE(IniReadString(SoftIniFile, "SETTINGS", "DataColsCCBX", "?"), QStringLiteral("1,1,"));
+        QCOMPARE(Tint(f), QStringLiteral("11"));
+        // Unticking the last ticked column shows every row, untinted.
+        f->DataColsCCBX->CheckGroup()->CheckBox(0)->click();
+        f->DataColsCCBX->CheckGroup()->CheckBox(1)->click();
+        QCOMPARE(Shown(*f->DataGrid).size(), 3);
+        QCOMPARE(Tint(f), QStringLiteral("00"));
+        QCOMPARE(IniReadString(SoftIniFile, "SETTINGS", "DataColsCCBX", "?"), QStringLiteral("0,0,"));
+        // With a blank text a change is only stored.
+        f->SearchEdit->setText(" ");
+        f->DataColsCCBX->CheckGroup()->CheckBox(1)->click();
+        QCOMPARE(IniReadString(SoftIniFile, "SETTINGS", "DataColsCCBX", "?"), QStringLiteral("0,1,"));
+        QCOMPARE(f->DataGrid->FilterCount(), 0);
+    }
+
+    void blankTextClearsFilter()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, {"a|red", "b|  ", "c|blue", "d|"});
+        f->SaveDataFile();
+        Tick(f, true, true);
+        f->SearchEdit->setText("blue");
+        QCOMPARE(Shown(*f->DataGrid), QStringList{"c|blue"});
+        f->SearchEdit->setText("  ");
+        QCOMPARE(f->SearchEdit->text(), QString());
+        QCOMPARE(Entries(*f->DataGrid), (QStringList{"a|red", "c|blue"}));
+        QCOMPARE(Tint(f), QStringLiteral("00"));
+        QVERIFY(!f->DataGrid->FilterActive());
+        // The data file keeps the blank rows until its next write.
+        QCOMPARE(FileEntries(s.DataFile()).size(), 4);
+
+        // On the empty grid the blank row goes and the reset restores it.
+        f->SetDataGrid();
+        f->SearchEdit->setText("x");
+        f->SearchEdit->setText("");
+        QCOMPARE(Entries(*f->DataGrid), QStringList{"|"});
+        QCOMPARE(f->DataGrid->Cells(1, 0), QStringLiteral("Saved Searches"));
+    }
+
+    void searchButtonTogglesBarOnly()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, kFive);
+        Tick(f, true, true);
+        QVERIFY(f->SearchLayout->isHidden());
+        f->SearchBtn->click();
+        QVERIFY(!f->SearchLayout->isHidden());
+        f->SearchEdit->setText("blue");
+        f->SearchBtn->click();
+        QVERIFY(f->SearchLayout->isHidden());
+        QCOMPARE(Shown(*f->DataGrid).size(), 2);
+        QCOMPARE(Tint(f), QStringLiteral("11"));
+        QCOMPARE(f->SearchEdit->text(), QStringLiteral("blue"));
+    }
+
+    void totalsOverShownRows_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("groups");
+        QTest::newRow("no filter") << "" << "Total saved searches: 5" << "Total groups: 2";
+        QTest::newRow("two shown") << "blue" << "Total saved searches: 2" << "Total groups: 1";
+        QTest::newRow("case and blanks") << "red" << "Total saved searches: 2" << "Total groups: 1";
+        QTest::newRow("none shown") << "purple" << "Total saved searches: 0" << "Total groups: 0";
+    }
+    void totalsOverShownRows()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, saved);
+        QFETCH(QString, groups);
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, kFive);
+        Tick(f, false, true);
+        f->SearchEdit->setText(text);
+        f->DataGrid->DisplayText(0, 0);
+        QCOMPARE(f->TotalSavedLabel->text(), saved);
+        QCOMPARE(f->TotalGroupsLabel->text(), groups);
+    }
+
+    void addWhileFilteredWritesEverySearch()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, kFive);
+        Tick(f, false, true);
+        f->SearchEdit->setText("blue");
+        f->WordEdit->setText("purple");
+        f->AddWordBtnClick();
+        QCOMPARE(Shown(*f->DataGrid), (QStringList{"|blue hats", "hats|blue caps", "|purple"}));
+        QCOMPARE(FileEntries(s.DataFile()), kFive + QStringList{"|purple"});
+    }
+};
+
+QTEST_MAIN(TestSavedCommands)
+#include "tst_savedcommands.moc"
