@@ -11,6 +11,7 @@
 #include "platform/ImageList.h"
 #include "platform/SearchEdit.h"
 #include "platform/Shapes.h"
+#include "saved/DataFrm.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -271,12 +272,12 @@ void TMainForm::Search2EditKeyUp(QObject *Sender, quint16 &Key, QChar &, Qt::Key
 
 void TMainForm::WordsBtn1Click(QObject *)
 {
-    // Opens the saved-searches window for the phrase field.
+    ShowSavedSearchesFor(QStringLiteral("SEARCH"), Search1Edit->Text());
 }
 
 void TMainForm::TMSFMXButton1Click(QObject *)
 {
-    // Opens the saved-searches window for the site field.
+    ShowSavedSearchesFor(QStringLiteral("SITE"), Search2Edit->Text());
 }
 
 void TMainForm::SearchBtnClick(QObject *)

@@ -1,4 +1,5 @@
 #include "saved/DataFrm.h"
+#include "app/FormHelpers.h"
 #include "app/Pictures.h"
 #include "app/header.h"
 #include "main/MainFrm.h"
@@ -24,7 +25,6 @@
 
 TDataForm *DataForm = nullptr;
 QString whichButton;
-std::function<void(const QString &which, const QString &phrase)> OnSavedSearchChosen;
 
 namespace {
 
@@ -386,10 +386,7 @@ void TDataForm::FormCreate()
 
 void TDataForm::FormShow()
 {
-    if (!MainForm)
-        return;
-    SetLeft(MainForm->Left() + MainForm->Width() / 2 - Width() / 2);
-    SetTop(MainForm->Top() + MainForm->Height() / 2 - Height() / 2);
+    CentreOverMainForm(*this);
 }
 
 void ShowSavedSearchesFor(const QString &which, const QString &fieldText)
@@ -516,9 +513,10 @@ void TDataForm::OkBtnClick()
         return;
     }
     SaveDataFile();
-    const QString which = whichButton == QLatin1String("SEARCH") ? QStringLiteral("SEARCH") : QStringLiteral("SITE");
-    if (OnSavedSearchChosen)
-        OnSavedSearchChosen(which, phrase);
+    if (MainForm) {
+        TSearchEdit *field = whichButton == QLatin1String("SEARCH") ? MainForm->Search1Edit : MainForm->Search2Edit;
+        field->SetText(phrase);
+    }
     EndShowing(mrOk);
 }
 

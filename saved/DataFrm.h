@@ -167,11 +167,6 @@ extern TDataForm *DataForm;
 // field) or "SITE" (site field); empty until a list button first sets it.
 extern QString whichButton;
 
-// Hand-back of Ok: called with "SEARCH" (put the phrase into the phrase
-// field Search1Edit) or "SITE" (into the site field Search2Edit) and the
-// trimmed phrase. The main window connects it.
-extern std::function<void(const QString &which, const QString &phrase)> OnSavedSearchChosen;
-
 // What the main window's two list buttons do: the field's trimmed text goes
 // into the window's phrase field, whichButton is set ("SEARCH" for the
 // phrase field's button, "SITE" for the site field's), and the window is

@@ -9,8 +9,7 @@
 #include "support/testsupport.h"
 
 // HOME in a temporary folder, the dialogs answered by script, the main
-// window's start-up; Create() then makes the saved-searches window. What Ok
-// hands back is recorded as "WHICH=phrase".
+// window's start-up; Create() then makes the saved-searches window.
 class Session {
 public:
     Session()
@@ -18,9 +17,6 @@ public:
         MainForm = new TMainForm;
         MainForm->CreateComponents();
         MainForm->FormCreate();
-        OnSavedSearchChosen = [this](const QString &which, const QString &phrase) {
-            HandedBack << which + QLatin1Char('=') + phrase;
-        };
     }
     ~Session()
     {
@@ -28,7 +24,6 @@ public:
         DataForm = nullptr;
         delete MainForm;
         MainForm = nullptr;
-        OnSavedSearchChosen = nullptr;
     }
     TDataForm *Create()
     {
@@ -41,7 +36,16 @@ public:
 
     TempHome Home;
     ScriptedDialogs Dialogs;
-    QStringList HandedBack;
+    // What Ok put into the main window's two fields, as "WHICH=phrase".
+    QStringList HandedBack() const
+    {
+        QStringList out;
+        if (!MainForm->Search1Edit->Text().isEmpty())
+            out << QStringLiteral("SEARCH=") + MainForm->Search1Edit->Text();
+        if (!MainForm->Search2Edit->Text().isEmpty())
+            out << QStringLiteral("SITE=") + MainForm->Search2Edit->Text();
+        return out;
+    }
 };
 
 // The saved searches of a grid, "group|phrase", over every row.

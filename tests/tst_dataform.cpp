@@ -291,7 +291,7 @@ private Q_SLOTS:
         f->Show();
         f->WordEdit->setText("  red shoes ");
         f->OkBtn->click();
-        QCOMPARE(s.HandedBack, QStringList{expected});
+        QCOMPARE(s.HandedBack(), QStringList{expected});
         QVERIFY(!f->isVisible());
         // Written even though the list did not change; nothing was added.
         QCOMPARE(FileEntries(s.DataFile()), DefaultEntries());
@@ -308,7 +308,7 @@ private Q_SLOTS:
         f->OkBtn->click();
         QCOMPARE(s.Dialogs.Messages(), QStringList{"Enter a search phrase, or double-click one in the list"});
         QVERIFY(f->isVisible());
-        QVERIFY(s.HandedBack.isEmpty());
+        QVERIFY(s.HandedBack().isEmpty());
         QVERIFY(!QFile::exists(s.DataFile()));
     }
 
@@ -321,7 +321,7 @@ private Q_SLOTS:
         f->WordEdit->setText("red");
         f->CloseBtn->click();
         QVERIFY(!f->isVisible());
-        QVERIFY(s.HandedBack.isEmpty());
+        QVERIFY(s.HandedBack().isEmpty());
         QVERIFY(!QFile::exists(s.DataFile()));
     }
 
@@ -376,7 +376,7 @@ private Q_SLOTS:
             f->OkBtn->click();
         });
         ShowSavedSearchesFor("SITE", "x");
-        QCOMPARE(s.HandedBack, QStringList{"SITE=free shipping"});
+        QCOMPARE(s.HandedBack(), QStringList{"SITE=free shipping"});
         QVERIFY(!f->isVisible());
     }
 
@@ -419,7 +419,7 @@ private Q_SLOTS:
             const QRect r = view->visualRect(f->DataGrid->Model()->index(row - 1, 0));
             DoubleClickAt(view->viewport(), r.center());
         }
-        QCOMPARE(s.HandedBack, handedBack);
+        QCOMPARE(s.HandedBack(), handedBack);
         QCOMPARE(s.Dialogs.Messages(), messages);
         QCOMPARE(f->isVisible(), open);
         if (where == QLatin1String("header") || where == QLatin1String("below"))
@@ -511,7 +511,7 @@ private Q_SLOTS:
 
         f->OkBtn->click();
         QCOMPARE(s.Dialogs.Log.size(), 2);
-        QVERIFY(s.HandedBack.isEmpty());
+        QVERIFY(s.HandedBack().isEmpty());
         QVERIFY(f->isVisible());
         QVERIFY(!QFile::exists(SearchesDataFile));
         QCOMPARE(ReadFileBytes(realFile), before);
