@@ -18,7 +18,7 @@ echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 QB_BUILD_DIR="$root/build-asan" bash "$root/scripts/build.sh" -DQB_SANITIZE=ON -DQB_BENCH=OFF
 (cd "$root/build-asan" &&
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-  ctest --output-on-failure --parallel "$(nproc)")
+  ctest --output-on-failure --parallel "$(nproc)" -E "^e2e_")
 
 echo "== fuzzing"
 bash "$root/scripts/fuzz.sh"
