@@ -3,9 +3,10 @@
 #include "main/MainFrm.h"
 #include "app/AboutFrm.h"
 #include "app/Pictures.h"
+#include "app/FormHelpers.h"
 #include "app/header.h"
 #include "main/SearchQuery.h"
-#include "main/SearchTypeGroup.h"
+#include "platform/CheckGroup.h"
 #include "platform/Buttons.h"
 #include "platform/DateEdit.h"
 #include "platform/ImageList.h"
@@ -16,6 +17,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -34,13 +36,6 @@ constexpr QRgb kPeriodBoxBorder = 0xFF979797;
 // The date both pickers show until the user picks another.
 const QDate kPickerStartDate(2019, 9, 11);
 
-QFont LabelFont()
-{
-    QFont f(QStringLiteral("Verdana"));
-    f.setPixelSize(11);
-    return f;
-}
-
 // Names a control after its component and puts it in place.
 template <class T>
 T *Place(T *control, const char *name, int x, int y, int width, int height)
@@ -53,7 +48,7 @@ T *Place(T *control, const char *name, int x, int y, int width, int height)
 QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int width, int height)
 {
     auto *label = Place(new QLabel(text, parent), name, x, y, width, height);
-    label->setFont(LabelFont());
+    label->setFont(VerdanaFont(11));
     return label;
 }
 
@@ -158,17 +153,13 @@ void TMainForm::CreateBody()
     SelectAllCB = Place(new QCheckBox(QStringLiteral("select all"), Layout2), "SelectAllCB", 82, 127, 97, 19);
     On(SelectAllCB, &QCheckBox::toggled, this, [this] { SelectAllCBChange(SelectAllCB); });
 
-    SearchTypeGP = Place(new TSearchTypeGroup(Layout2), "SearchTypeGP", 26, 139, 263, 124);
-    SearchTypeGP->setFont(LabelFont());
-    SearchTypeGP->SetItems({{QStringLiteral("Top"), QStringLiteral("top")},
-                            {QStringLiteral("Posts"), QStringLiteral("posts")},
-                            {QStringLiteral("People"), QStringLiteral("people")},
-                            {QStringLiteral("Photos"), QStringLiteral("photos")},
-                            {QStringLiteral("Pages"), QStringLiteral("pages")},
-                            {QStringLiteral("Places"), QStringLiteral("places")},
-                            {QStringLiteral("Videos"), QStringLiteral("videos")},
-                            {QStringLiteral("Events"), QStringLiteral("events")}},
-                           2, 4);
+    SearchTypeGP = Place(new TCheckGroup(Layout2), "SearchTypeGP", 26, 139, 263, 124);
+    SearchTypeGP->setFont(VerdanaFont(11));
+    // Room above the first row, where a group's caption would stand.
+    SearchTypeGP->layout()->setContentsMargins(0, 16, 0, 0);
+    SearchTypeGP->SetColumns(2);
+    for (const char *kind : {"Top", "Posts", "People", "Photos", "Pages", "Places", "Videos", "Events"})
+        SearchTypeGP->AddItem(QLatin1String(kind), QString::fromLatin1(kind).toLower());
     // The group's top edge runs under the "select all" box: keep the box
     // on top so that all of it takes clicks.
     Label1->raise();
@@ -295,7 +286,7 @@ void TMainForm::SearchBtnClick(QObject *)
     request.CustomEnd = EndDateEdit->Date();
     const int count = SearchTypeGP->ItemCount();
     for (int i = 0; i < count; ++i)
-        request.Kinds.append({SearchTypeGP->ItemValue(i), SearchTypeGP->GetChecked(i)});
+        request.Kinds.append({SearchTypeGP->ItemValue(i).toString(), SearchTypeGP->GetChecked(i)});
 
     const TSearchPlan plan = ComposeSearch(request, Now());
     for (const QString &address : plan.Addresses)

@@ -18,7 +18,7 @@ class TRectangle;
 class TSpeedButton;
 class TPictureButton;
 class TSearchEdit;
-class TSearchTypeGroup;
+class TCheckGroup;
 class TDateEdit;
 
 // Shared state, set by the main window's creation handler.
@@ -93,7 +93,7 @@ public:
     QRadioButton *CustomRB = nullptr;
     QLabel *Label2 = nullptr;
     QPushButton *SearchBtn = nullptr;
-    TSearchTypeGroup *SearchTypeGP = nullptr;
+    TCheckGroup *SearchTypeGP = nullptr;
     TDateEdit *EndDateEdit = nullptr;
     TDateEdit *StartDateEdit = nullptr;
     QLabel *Label10 = nullptr;

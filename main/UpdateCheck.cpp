@@ -4,7 +4,7 @@
 #include "main/UpdateCheck.h"
 #include "app/VersionFrm.h"
 #include "main/MainFrm.h"
-#include "main/SearchTypeGroup.h"
+#include "platform/CheckGroup.h"
 #include "platform/Application.h"
 #include "platform/HttpClient.h"
 #include "platform/Strings.h"

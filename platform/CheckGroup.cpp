@@ -1,6 +1,7 @@
 #include "platform/CheckGroup.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QPushButton>
@@ -23,6 +24,7 @@ int TCheckGroup::AddItem(const QString &text, const QVariant &value)
     item.Data.Text = text;
     item.Data.Value = value;
     item.Box = new QCheckBox(text, this);
+    item.Box->setFont(font());
     connect(item.Box, &QCheckBox::toggled, this, [this, index](bool checked) { onBoxToggled(index, checked); });
     m_items.append(item);
     relayout();
@@ -105,6 +107,14 @@ void TCheckGroup::SetColumns(int columns)
 QCheckBox *TCheckGroup::CheckBox(int index) const
 {
     return index >= 0 && index < m_items.size() ? m_items.at(index).Box : nullptr;
+}
+
+void TCheckGroup::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        for (const Item &item : std::as_const(m_items))
+            item.Box->setFont(font());
+    QWidget::changeEvent(event);
 }
 
 void TCheckGroup::relayout()

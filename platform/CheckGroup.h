@@ -63,6 +63,10 @@ Q_SIGNALS:
     // The tick of item `index` changed by a user click, CheckAll or UnCheckAll.
     void CheckBoxChange(int index);
 
+protected:
+    // The group's font is its items' font, also under a style sheet.
+    void changeEvent(QEvent *event) override;
+
 private:
     struct Item {
         TCheckGroupItem Data;

@@ -55,18 +55,11 @@ private:
     TGrid *m_grid;
 };
 
-QFont Verdana11()
-{
-    QFont f(QStringLiteral("Verdana"));
-    f.setPixelSize(11);
-    return f;
-}
-
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
-    l->setFont(Verdana11());
+    l->setFont(VerdanaFont(11));
     return l;
 }
 
@@ -75,7 +68,7 @@ QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &tex
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
     if (verdana)
-        b->setFont(Verdana11());
+        b->setFont(VerdanaFont(11));
     b->setAutoDefault(false);
     return b;
 }

@@ -5,7 +5,7 @@
 #include "app/Pictures.h"
 #include "main/MainFrm.h"
 #include "main/SearchQuery.h"
-#include "main/SearchTypeGroup.h"
+#include "platform/CheckGroup.h"
 #include "platform/Buttons.h"
 #include "platform/DateEdit.h"
 #include "platform/ImageList.h"
@@ -176,23 +176,23 @@ private Q_SLOTS:
     void resultKindsInTwoColumns()
     {
         const QStringList texts{"Top", "Posts", "People", "Photos", "Pages", "Places", "Videos", "Events"};
-        TSearchTypeGroup *gp = m_form->SearchTypeGP;
+        TCheckGroup *gp = m_form->SearchTypeGP;
         QCOMPARE(gp->ItemCount(), 8);
         for (int i = 0; i < 8; ++i) {
             QCOMPARE(gp->ItemText(i), texts[i]);
-            QCOMPARE(gp->ItemValue(i), texts[i].toLower());
+            QCOMPARE(gp->ItemValue(i).toString(), texts[i].toLower());
             QVERIFY(!gp->GetChecked(i));
-            QCOMPARE(gp->ItemBox(i)->text(), texts[i]);
-            QCOMPARE(gp->ItemBox(i)->font().family(), QStringLiteral("Verdana"));
-            const QRect r = gp->ItemBox(i)->geometry();
-            const QRect first = gp->ItemBox(i < 4 ? 0 : 4)->geometry();
+            QCOMPARE(gp->CheckBox(i)->text(), texts[i]);
+            QCOMPARE(gp->CheckBox(i)->font().family(), QStringLiteral("Verdana"));
+            const QRect r = gp->CheckBox(i)->geometry();
+            const QRect first = gp->CheckBox(i < 4 ? 0 : 4)->geometry();
             QCOMPARE(r.x(), first.x());
-            QCOMPARE(r.y(), gp->ItemBox(i % 4)->geometry().y());
+            QCOMPARE(r.y(), gp->CheckBox(i % 4)->geometry().y());
             if (i % 4)
-                QVERIFY(r.y() > gp->ItemBox(i - 1)->geometry().bottom());
+                QVERIFY(r.y() > gp->CheckBox(i - 1)->geometry().bottom());
             QVERIFY(gp->rect().contains(r));
         }
-        QVERIFY(gp->ItemBox(4)->x() >= gp->ItemBox(0)->geometry().right());
+        QVERIFY(gp->CheckBox(4)->x() >= gp->CheckBox(0)->geometry().right());
         // All of the "select all" box takes clicks, also where the group's
         // top edge runs under it.
         const QPoint lowEdge = m_form->SelectAllCB->mapTo(m_form, QPoint(5, m_form->SelectAllCB->height() - 2));
@@ -274,27 +274,27 @@ private Q_SLOTS:
 
     void selectAllBothWays()
     {
-        TSearchTypeGroup *gp = m_form->SearchTypeGP;
+        TCheckGroup *gp = m_form->SearchTypeGP;
         const auto ticked = [gp] {
             QList<bool> t;
             for (int i = 0; i < gp->ItemCount(); ++i)
                 t << gp->GetChecked(i);
             return t;
         };
-        Click(gp->ItemBox(0));
-        Click(gp->ItemBox(5));
+        Click(gp->CheckBox(0));
+        Click(gp->CheckBox(5));
         Click(m_form->SelectAllCB);
         QCOMPARE(ticked(), QList<bool>(8, true));
         // Unticking single kinds leaves the box ticked...
-        Click(gp->ItemBox(2));
-        Click(gp->ItemBox(7));
+        Click(gp->CheckBox(2));
+        Click(gp->CheckBox(7));
         QVERIFY(m_form->SelectAllCB->isChecked());
         // ...and one click on it then unticks every kind, "Top" included.
         Click(m_form->SelectAllCB);
         QCOMPARE(ticked(), QList<bool>(8, false));
         // Ticking every kind by hand does not tick the box.
         for (int i = 0; i < 8; ++i)
-            Click(gp->ItemBox(i));
+            Click(gp->CheckBox(i));
         QVERIFY(!m_form->SelectAllCB->isChecked());
     }
 
