@@ -234,8 +234,8 @@ private Q_SLOTS:
         // The toolbar's first button closes the program.
         m_display.Xdo({"mousemove", "--window", mainWindow, "25", "25", "click", "1"});
         QVERIFY2(program.Process.waitForFinished(kWaitMs), "the program did not end");
-        QCOMPARE(program.Process.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(program.Process.exitCode() == 0, qPrintable(program.Output()));
+        QVERIFY2(program.Process.exitStatus() == QProcess::NormalExit && program.Process.exitCode() == 0,
+                 qPrintable(program.Output()));
     }
 };
 

@@ -25,6 +25,14 @@ namespace {
 // What the check may take beyond what it had: far below the 100 MB and the
 // 512 MB that the servers below offer.
 constexpr qint64 kMemoryBoundKiB = 64 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed blocks aside and adds its own bookkeeping, so
+// there the peak tells little about what the check held; the plain build
+// measures it.
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
 constexpr qint64 kHugeBody = 100LL * 1024 * 1024;
 
 qint64 StatusKiB(const QByteArray &field)
@@ -334,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.Log.size(), 0);
         QCOMPARE(m_server.Requests.size(), requests);
         QVERIFY(*sent < kHugeBody);
-        if (memory.Known())
+        if (kMemoryMeasured && memory.Known())
             QVERIFY2(memory.GrowthKiB() < kMemoryBoundKiB, qPrintable(QString::number(memory.GrowthKiB())));
     }
 };
