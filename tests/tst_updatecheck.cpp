@@ -73,14 +73,8 @@ private Q_SLOTS:
 
     void init()
     {
-        MakeMainAndSmallWindows();
+        PrepareCheck(m_server, m_pki);
         QCOMPARE(SOFTVERSION, QStringLiteral("2.0.0.7"));
-        Client().ExtraCaCertificates = {m_pki.Ca};
-        VersionURL = m_server.Url();
-        SOFTCHECKEDVERSION.clear();
-        m_server.Mode = TServe::Answer;
-        m_server.Tls = m_pki.Good;
-        m_server.Requests.clear();
     }
 
     void cleanup()

@@ -192,16 +192,8 @@ private Q_SLOTS:
 
     void init()
     {
-        MakeMainAndSmallWindows();
-        Client().ExtraCaCertificates = {m_pki.Ca};
-        VersionURL = m_server.Url();
-        SOFTCHECKEDVERSION.clear();
+        PrepareCheck(m_server, m_pki);
         m_server.Mode = TServe::Custom;
-        m_server.Tls = m_pki.Good;
-        m_server.Requests.clear();
-        m_server.AnswerDelayMs = 0;
-        m_server.Respond = nullptr;
-        m_server.OnPlain = nullptr;
     }
 
     void cleanup()

@@ -2,6 +2,7 @@
 #include "app/VersionFrm.h"
 #include "main/MainFrm.h"
 #include "platform/HttpClient.h"
+#include "support/smallwindows.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -155,6 +156,20 @@ THttpClient &Client()
     if (!MainForm->IdHTTP1)
         MainForm->IdHTTP1 = new THttpClient(MainForm);
     return *MainForm->IdHTTP1;
+}
+
+void PrepareCheck(TestServer &server, const TestPki &pki)
+{
+    MakeMainAndSmallWindows();
+    Client().ExtraCaCertificates = {pki.Ca};
+    VersionURL = server.Url();
+    SOFTCHECKEDVERSION.clear();
+    server.Mode = TServe::Answer;
+    server.Tls = pki.Good;
+    server.Requests.clear();
+    server.AnswerDelayMs = 0;
+    server.Respond = nullptr;
+    server.OnPlain = nullptr;
 }
 
 TOutcome RunCheck()

@@ -73,6 +73,11 @@ private:
 // The main window's HTTP client, made when missing.
 THttpClient &Client();
 
+// Makes the main window and the small windows, points the check at the
+// server with the test authority trusted, and sets the server back to
+// answering the canned reply at once with the Good certificate.
+void PrepareCheck(TestServer &server, const TestPki &pki);
+
 // What one run of the check left behind.
 struct TOutcome {
     bool NoticeShown = false;
