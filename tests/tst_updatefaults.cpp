@@ -252,19 +252,22 @@ private Q_SLOTS:
     void misbehavingServersEndTheCheckSilently_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::newRow("100 MB body, length announced") << int(TFault::HugeAnnounced);
-        QTest::newRow("100 MB body, length not announced") << int(TFault::HugeUnannounced);
-        QTest::newRow("gzip bomb: 512 MB inflated") << int(TFault::GzipBomb);
-        QTest::newRow("redirect loop: 302 to itself") << int(TFault::RedirectLoop);
-        QTest::newRow("reset in the middle of the body") << int(TFault::ResetMidBody);
-        QTest::newRow("closed in the middle of the body") << int(TFault::ClosedMidBody);
-        QTest::newRow("chunked body cut off") << int(TFault::ChunkedCutOff);
-        QTest::newRow("random bytes in place of TLS") << int(TFault::GarbageForTls);
-        QTest::newRow("plain HTTP in place of TLS") << int(TFault::PlainHttpForTls);
+        QTest::addColumn<QString>("reason");   // what ended it, where it is ours to say
+        const QString tooLarge = QStringLiteral("The reply is too large");
+        QTest::newRow("100 MB body, length announced") << int(TFault::HugeAnnounced) << tooLarge;
+        QTest::newRow("100 MB body, length not announced") << int(TFault::HugeUnannounced) << tooLarge;
+        QTest::newRow("gzip bomb: 512 MB inflated") << int(TFault::GzipBomb) << tooLarge;
+        QTest::newRow("redirect loop: 302 to itself") << int(TFault::RedirectLoop) << "HTTP/1.1 302 Found";
+        QTest::newRow("reset in the middle of the body") << int(TFault::ResetMidBody) << QString();
+        QTest::newRow("closed in the middle of the body") << int(TFault::ClosedMidBody) << QString();
+        QTest::newRow("chunked body cut off") << int(TFault::ChunkedCutOff) << QString();
+        QTest::newRow("random bytes in place of TLS") << int(TFault::GarbageForTls) << QString();
+        QTest::newRow("plain HTTP in place of TLS") << int(TFault::PlainHttpForTls) << QString();
     }
     void misbehavingServersEndTheCheckSilently()
     {
         QFETCH(int, fault);
+        QFETCH(QString, reason);
         ScriptedDialogs dialogs;
         const QByteArray text = "Content-Type: text/plain\r\n";
         auto sent = std::make_shared<qint64>(0);
@@ -336,6 +339,15 @@ private Q_SLOTS:
         QVERIFY(*sent < kHugeBody);
         if (kMemoryMeasured && memory.Known())
             QVERIFY2(memory.GrowthKiB() < kMemoryBoundKiB, qPrintable(QString::number(memory.GrowthKiB())));
+
+        // The same request made directly fails, and tells why.
+        try {
+            Client().Get(m_server.Url());
+            QFAIL("the reply was taken");
+        } catch (const EHttpError &e) {
+            if (!reason.isEmpty())
+                QCOMPARE(e.Message(), reason);
+        }
     }
 };
 
