@@ -62,12 +62,11 @@ public:
         const QByteArray block(4096, 'x');
         while (::write(fd, block.constData(), size_t(block.size())) > 0) {
         }
-        int last = 0;
         while (::write(fd, "x", 1) == 1) {
         }
-        last = errno;
+        const int why = errno;
         ::close(fd);
-        return last == ENOSPC;
+        return why == ENOSPC;
     }
     void Free() { QFile::remove(Filler()); }
     QString Filler() const { return m_dir + QStringLiteral("filler"); }
