@@ -6,6 +6,7 @@
 #include "platform/AntiFreeze.h"
 #include "platform/Application.h"
 #include "platform/Exception.h"
+#include "platform/FileIO.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
@@ -56,10 +57,7 @@ void MoveFormerSettings(const QString &home)
     const QString formerIni = formerDir + SoftwareName + QStringLiteral(".ini");
     if (QFileInfo(formerIni).isFile()) {
         try {
-            QFile f(formerIni);
-            if (!f.open(QIODevice::ReadOnly))
-                throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(formerIni, f.errorString()));
-            const TDecodedText decoded = DecodeByBom(f.readAll());
+            const TDecodedText decoded = DecodeByBom(ReadWholeFile(formerIni));
             QString text = decoded.Text;
             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
             if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))

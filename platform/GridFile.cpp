@@ -1,11 +1,11 @@
 // The grid text file: TGrid's writer and reader.
 #include "platform/GridFile.h"
 #include "platform/Exception.h"
+#include "platform/FileIO.h"
 #include "platform/Grid.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSysInfo>
@@ -288,13 +288,6 @@ bool TGrid::LoadFromBytes(const QByteArray &bytes)
 
 void TGrid::LoadFromFile(const QString &path)
 {
-    QFile f(path);
-    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
-    f.close();
-    if (!LoadFromBytes(bytes))
+    if (!LoadFromBytes(ReadWholeFile(path)))
         throw EFileError(GridFileRefusal(QFileInfo(path).absoluteFilePath()));
 }

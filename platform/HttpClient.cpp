@@ -201,14 +201,14 @@ QString THttpClient::Get(const QString &url)
         }
     } release{reply};
 
-    enum class TStop { None, ConnectTimeout, ReadTimeout, TooLarge };
+    enum class TStop { None, ConnectTimeout, ReadTimeout, TotalTimeout, TooLarge };
     TStop stop = TStop::None;
     QByteArray body;
     const qint64 maxSize = MaxBodySize;
     QEventLoop loop;
-    QTimer connectTimer, readTimer;
-    connectTimer.setSingleShot(true);
-    readTimer.setSingleShot(true);
+    QTimer connectTimer, readTimer, totalTimer;
+    for (QTimer *t : {&connectTimer, &readTimer, &totalTimer})
+        t->setSingleShot(true);
     auto halt = [&](TStop why) {
         if (stop == TStop::None)
             stop = why;
@@ -225,6 +225,7 @@ QString THttpClient::Get(const QString &url)
     };
     QObject::connect(&connectTimer, &QTimer::timeout, &loop, [&] { halt(TStop::ConnectTimeout); });
     QObject::connect(&readTimer, &QTimer::timeout, &loop, [&] { halt(TStop::ReadTimeout); });
+    QObject::connect(&totalTimer, &QTimer::timeout, &loop, [&] { halt(TStop::TotalTimeout); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::requestSent, &loop, dataCame);
@@ -242,6 +243,8 @@ QString THttpClient::Get(const QString &url)
     });
     if (ConnectTimeout > 0)
         connectTimer.start(ConnectTimeout);
+    if (TotalTimeout > 0)
+        totalTimer.start(TotalTimeout);
 
     if (!reply->isFinished()) {
         m_busy = true;
@@ -264,6 +267,8 @@ QString THttpClient::Get(const QString &url)
         throw EHttpError(QStringLiteral("Connection timed out"));
     case TStop::ReadTimeout:
         throw EHttpError(QStringLiteral("Read timed out"));
+    case TStop::TotalTimeout:
+        throw EHttpError(QStringLiteral("The reply took too long"));
     case TStop::TooLarge:
         throw EHttpError(QStringLiteral("The reply is too large"));
     case TStop::None:

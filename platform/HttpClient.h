@@ -58,6 +58,10 @@ public:
     // Longest wait, in ms, without any reply data once the request has been
     // sent. 0: no limit.
     int ReadTimeout = 120000;
+    // Longest wait, in ms, for the whole request, from its start to the end
+    // of the reply: a server that sends a byte now and then never lets the
+    // read limit end the wait. 0: no limit.
+    int TotalTimeout = 180000;
     // Cap on the body as received and on what inflating it may produce.
     qint64 MaxBodySize = 1024 * 1024;
     // Authorities trusted besides the system's roots (tests use their own).

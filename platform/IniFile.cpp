@@ -1,25 +1,17 @@
 #include "platform/IniFile.h"
 #include "platform/Exception.h"
+#include "platform/FileIO.h"
 #include "platform/Strings.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
 
 TIniFile::TIniFile(const QString &path)
     : m_path(path)
 {
-    QFileInfo info(path);
-    if (!info.exists())
+    if (!QFileInfo::exists(path))
         return;
-    QFile f(path);
-    if (info.isDir() || !f.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
-    Parse(bytes);
+    Parse(ReadWholeFile(path));
 }
 
 void TIniFile::Parse(const QByteArray &bytes)

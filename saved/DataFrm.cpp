@@ -5,6 +5,7 @@
 #include "main/MainFrm.h"
 #include "platform/CheckGroup.h"
 #include "platform/Exception.h"
+#include "platform/FileIO.h"
 #include "platform/Grid.h"
 #include "platform/ImageList.h"
 #include "platform/IniFile.h"
@@ -12,7 +13,6 @@
 #include "platform/TextCodec.h"
 
 #include <QCursor>
-#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QLabel>
@@ -99,17 +99,6 @@ struct TDesignPlace {
 QString FolderOf(const QString &path)
 {
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QByteArray ReadWholeFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
-    return bytes;
 }
 
 } // namespace

@@ -11,183 +11,22 @@
 #include "platform/HttpClient.h"
 #include "support/smallwindows.h"
 #include "support/testsupport.h"
+#include "support/updateserver.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QLocale>
-#include <QProcess>
 #include <QPushButton>
-#include <QSslKey>
 #include <QSslSocket>
 #include <QStringDecoder>
-#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
-#include <memory>
-#include <zlib.h>
 
 namespace {
-
-// Far above any wait the client should make here, far below its own
-// 120-second connection limit: ending under it proves nothing hung.
-constexpr qint64 kNoHangMs = 60000;
-
-enum class TServe { Answer, SilentTcp, SilentAfterHandshake };
-
-// A one-thread HTTPS server: answers every request with one canned reply and
-// records the request heads as it saw them.
-class TestServer : public QTcpServer {
-public:
-    TServe Mode = TServe::Answer;
-    QSslConfiguration Tls;
-    QByteArray Reply;
-    QList<QByteArray> Requests;
-
-    QString Url(const QString &path = QStringLiteral("/apps/quellbrook/version.php")) const
-    {
-        return QStringLiteral("https://127.0.0.1:%1%2").arg(serverPort()).arg(path);
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        if (Mode == TServe::SilentTcp) {
-            auto *socket = new QTcpSocket(this);
-            socket->setSocketDescriptor(descriptor);
-            return;
-        }
-        auto *socket = new QSslSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
-            return;
-        }
-        socket->setSslConfiguration(Tls);
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QSslSocket::readyRead, this, [this, socket, buffer] {
-            *buffer += socket->readAll();
-            const qsizetype end = buffer->indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            Requests << buffer->left(end);
-            buffer->clear();
-            if (Mode == TServe::Answer) {
-                socket->write(Reply);
-                socket->disconnectFromHost();
-            }
-        });
-        socket->startServerEncryption();
-    }
-};
-
-QByteArray Response(const QByteArray &status, const QByteArray &headers, const QByteArray &body)
-{
-    return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + QByteArray::number(body.size())
-           + "\r\nConnection: close\r\n\r\n" + body;
-}
-
-// zlib's deflate with the given window bits: 31 gzip, 15 zlib, -15 bare.
-QByteArray Deflate(const QByteArray &data, int windowBits)
-{
-    z_stream zs{};
-    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&zs, uLong(data.size()))) + 32, '\0');
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(qsizetype(zs.total_out));
-    deflateEnd(&zs);
-    return out;
-}
 
 QByteArray Utf16Le(const QString &s)
 {
     return QStringEncoder(QStringConverter::Utf16LE)(s);
-}
-
-// Certificates made with the openssl command for this run only.
-struct TestPki {
-    QTemporaryDir Dir;
-    QSslCertificate Ca;
-    QSslConfiguration Good, OtherHost, Stranger;
-
-    QString Path(const QString &name) const { return Dir.filePath(name); }
-
-    bool Run(const QStringList &args)
-    {
-        QProcess openssl;
-        openssl.setWorkingDirectory(Dir.path());
-        openssl.start(QStringLiteral("openssl"), args);
-        if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit
-            || openssl.exitCode() != 0) {
-            qWarning() << "openssl" << args << "failed:" << openssl.readAllStandardError();
-            return false;
-        }
-        return true;
-    }
-
-    bool MakeAuthority(const QString &name, const QString &commonName)
-    {
-        return Run({"req", "-x509", "-config", "pki.cnf", "-extensions", "ca_ext", "-newkey", "ec", "-pkeyopt",
-                    "ec_paramgen_curve:prime256v1", "-nodes", "-days", "3", "-subj", "/CN=" + commonName,
-                    "-keyout", name + ".key", "-out", name + ".pem"});
-    }
-
-    bool MakeServer(const QString &name, const QString &authority, const QString &commonName, const QString &ext)
-    {
-        return Run({"req", "-new", "-config", "pki.cnf", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                    "-nodes", "-subj", "/CN=" + commonName, "-keyout", name + ".key", "-out", name + ".csr"})
-               && Run({"x509", "-req", "-in", name + ".csr", "-CA", authority + ".pem", "-CAkey", authority + ".key",
-                       "-set_serial", QString::number(qHash(name) & 0xFFFFFF), "-days", "3", "-extfile", "pki.cnf",
-                       "-extensions", ext, "-out", name + ".pem"});
-    }
-
-    QSslConfiguration ServerConfig(const QString &name) const
-    {
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        QFile cert(Path(name + ".pem")), key(Path(name + ".key"));
-        cert.open(QIODevice::ReadOnly);
-        key.open(QIODevice::ReadOnly);
-        conf.setLocalCertificate(QSslCertificate(cert.readAll()));
-        conf.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
-        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
-        conf.setProtocol(QSsl::TlsV1_2OrLater);
-        return conf;
-    }
-
-    bool Make()
-    {
-        WriteFileBytes(Path("pki.cnf"),
-                       "[req]\ndistinguished_name = dn\nprompt = no\n[dn]\nCN = unused\n"
-                       "[ca_ext]\nbasicConstraints = critical, CA:TRUE\nkeyUsage = critical, keyCertSign, cRLSign\n"
-                       "subjectKeyIdentifier = hash\n"
-                       "[good_ext]\nbasicConstraints = CA:FALSE\nkeyUsage = critical, digitalSignature\n"
-                       "extendedKeyUsage = serverAuth\nsubjectAltName = IP:127.0.0.1\n"
-                       "[other_ext]\nbasicConstraints = CA:FALSE\nkeyUsage = critical, digitalSignature\n"
-                       "extendedKeyUsage = serverAuth\nsubjectAltName = DNS:other.example\n");
-        if (!MakeAuthority("ca", "Quellbrook Test CA") || !MakeAuthority("stranger-ca", "Stranger CA")
-            || !MakeServer("good", "ca", "127.0.0.1", "good_ext")
-            || !MakeServer("other", "ca", "other.example", "other_ext")
-            || !MakeServer("stranger", "stranger-ca", "127.0.0.1", "good_ext"))
-            return false;
-        const QList<QSslCertificate> ca = QSslCertificate::fromPath(Path("ca.pem"));
-        if (ca.size() != 1)
-            return false;
-        Ca = ca.first();
-        Good = ServerConfig("good");
-        OtherHost = ServerConfig("other");
-        Stranger = ServerConfig("stranger");
-        return !Good.localCertificate().isNull() && !Good.privateKey().isNull();
-    }
-};
-
-THttpClient &Client()
-{
-    if (!MainForm->IdHTTP1)
-        MainForm->IdHTTP1 = new THttpClient(MainForm);
-    return *MainForm->IdHTTP1;
 }
 
 // Lets the next QEventLoop run again after a terminate that came while no
@@ -197,36 +36,6 @@ void ForgetTerminate()
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
     Application.Reset();
-}
-
-// What one run of the check left behind.
-struct TOutcome {
-    bool NoticeShown = false;
-    QString Available;   // the notice's available-version line
-};
-
-TOutcome RunCheck()
-{
-    TOutcome outcome;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (!VersionForm->IsModal() || outcome.NoticeShown)
-            return;
-        outcome.NoticeShown = true;
-        outcome.Available = VersionForm->AvailableLabel->text();
-        QTest::mouseClick(VersionForm->Button1, Qt::LeftButton);
-    });
-    watcher.start(10);
-    MainForm->CheckVersion();
-    return outcome;
-}
-
-// A port that nothing listens on.
-quint16 ClosedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
 }
 
 TestPki *g_pki = nullptr;
@@ -264,14 +73,8 @@ private Q_SLOTS:
 
     void init()
     {
-        MakeMainAndSmallWindows();
+        PrepareCheck(m_server, m_pki);
         QCOMPARE(SOFTVERSION, QStringLiteral("2.0.0.7"));
-        Client().ExtraCaCertificates = {m_pki.Ca};
-        VersionURL = m_server.Url();
-        SOFTCHECKEDVERSION.clear();
-        m_server.Mode = TServe::Answer;
-        m_server.Tls = m_pki.Good;
-        m_server.Requests.clear();
     }
 
     void cleanup()
