@@ -1,3 +1,24 @@
+// The benchmark program. One application object serves every benchmark,
+// made before any runs. Started with "--peak-memory-of-start HOME" it is
+// instead the child of the memory benchmark.
+#include "bench/BenchSupport.h"
+#include "platform/Application.h"
+
 #include <benchmark/benchmark.h>
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (IsPeakMemoryChild(argc, argv)) {
+        Application.Initialize(argc, argv);
+        return RunPeakMemoryChild(argv);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Application.Initialize(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
