@@ -20,12 +20,13 @@ QString BenchDataFile(int entries);
 // data file of a program started with HOME at `home`.
 void PlaceDataFile(const QString &home, const QString &dataFile);
 
-// The child mode of the memory benchmark: "qbbench --peak-memory-of-start
-// HOME" starts the program with HOME, shows the saved-searches window and
-// prints the process's peak and current resident size as its status
-// file does ("VmHWM: <n> kB", "VmRSS: <n> kB").
-bool IsPeakMemoryChild(int argc, char **argv);
-int RunPeakMemoryChild(char **argv);
+// The child mode of the benchmarks that start the whole program:
+// "qbbench --child-start HOME" makes the application object, starts the
+// program with HOME, writes "shown" once its main window is shown, then
+// shows the saved-searches window and writes the process's peak and current
+// resident size as its status file does ("VmHWM: <n> kB", "VmRSS: <n> kB").
+bool IsChildStart(int argc, char **argv);
+int RunChildStart(int &argc, char **argv);
 
 // The program as far as its main window is shown: HOME pointed at `home`,
 // the four windows created in the order and way the application object

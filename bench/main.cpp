@@ -1,6 +1,6 @@
 // The benchmark program. One application object serves every benchmark,
-// made before any runs. Started with "--peak-memory-of-start HOME" it is
-// instead the child of the memory benchmark.
+// made before any runs. Started with "--child-start HOME" it is instead the
+// child process of the benchmarks that start the whole program.
 #include "bench/BenchSupport.h"
 #include "platform/Application.h"
 
@@ -10,10 +10,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (IsPeakMemoryChild(argc, argv)) {
-        Application.Initialize(argc, argv);
-        return RunPeakMemoryChild(argv);
-    }
+    if (IsChildStart(argc, argv))
+        return RunChildStart(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -194,9 +194,6 @@ void TGrid::SaveToFile(const QString &path, TGridRows rows) const
 
 namespace {
 
-// The file is read in blocks of this many bytes, so that a long list is
-// never held twice, as file bytes and as cells.
-constexpr qint64 kReadBlock = 256 * 1024;
 // A column stops sharing repeated texts once it has shown this many
 // different ones (a column of phrases rarely repeats one).
 constexpr size_t kMaxSharedTexts = 4096;
@@ -209,11 +206,19 @@ constexpr size_t kMaxSharedTexts = 4096;
 template <class Fn>
 qsizetype ForEachLine(const QChar *p, qsizetype n, bool atEnd, Fn &&onLine)
 {
+    // The program writes no CR: without one, the line ends are found by
+    // Qt's vector search for LF.
+    const bool anyCR = QStringView(p, n).contains(QChar(kCR));
     qsizetype pos = 0;
     while (pos < n) {
         qsizetype e = pos;
-        while (e < n && p[e].unicode() != kLF && p[e].unicode() != kCR)
-            ++e;
+        if (anyCR) {
+            while (e < n && p[e].unicode() != kLF && p[e].unicode() != kCR)
+                ++e;
+        } else {
+            const qsizetype lf = QStringView(p + pos, n - pos).indexOf(QChar(kLF));
+            e = lf < 0 ? n : pos + lf;
+        }
         qsizetype next = e + 1;
         if (e == n || (p[e].unicode() == kCR && e + 1 == n)) {
             if (!atEnd)
@@ -228,6 +233,16 @@ qsizetype ForEachLine(const QChar *p, qsizetype n, bool atEnd, Fn &&onLine)
             break;
     }
     return pos;
+}
+
+// The first comma of text from `from` on; -1 when none. The commas of a cell
+// line come within its first few characters.
+qsizetype FindComma(QStringView text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (text[i].unicode() == u',')
+            return i;
+    return -1;
 }
 
 // The texts of one column: a text met again is handed out as the copy made
@@ -276,15 +291,26 @@ public:
     TGridFileReader(const TGridFileReader &) = delete;
     TGridFileReader &operator=(const TGridFileReader &) = delete;
 
-    // False when the count line refuses the file; the grid is then unchanged.
-    bool Line(QStringView line)
+    // Reads the lines of p[0, n) and returns how many units they took;
+    // unless atEnd, an unfinished last line is left for the next call, which
+    // gets it again at the start of its text. Stops at a count line that
+    // refuses the file (the grid is then unchanged).
+    qsizetype Read(const QChar *p, qsizetype n, bool atEnd)
     {
-        if (!m_taken)
-            return countLine(line);
-        dataLine(line);
-        return true;
+        // A cell text holds U+0008 only where it had a line break: a block
+        // without one needs no cell looked at for it.
+        m_escapes = QStringView(p, n).contains(QChar(kBS));
+        return ForEachLine(p, n, atEnd, [this](QStringView line) {
+            if (m_taken)
+                dataLine(line);
+            else
+                m_refused = !countLine(line);
+            return !m_refused;
+        });
     }
+    // Whether the count line has taken the file.
     bool Taken() const { return m_taken; }
+    bool Refused() const { return m_refused; }
 
 private:
     bool countLine(QStringView line)
@@ -322,10 +348,10 @@ private:
             return;
         }
         // Lines with fewer than two commas come from no writer: skipped.
-        const qsizetype c1 = line.indexOf(QLatin1Char(','));
+        const qsizetype c1 = FindComma(line, 0);
         if (c1 < 0)
             return;
-        const qsizetype c2 = line.indexOf(QLatin1Char(','), c1 + 1);
+        const qsizetype c2 = FindComma(line, c1 + 1);
         if (c2 < 0)
             return;
         const int col = GridReadInt(line.left(c1));
@@ -333,8 +359,8 @@ private:
         if (col < 0 || col >= cols || row < 0 || row >= m_rowCount)
             return;
         const QStringView text = line.mid(c2 + 1);
-        QString cell = text.contains(QChar(kBS)) ? GridUnescapeText(text.toString())
-                                                 : m_texts[size_t(col)].Take(text);
+        QString cell = m_escapes && text.contains(QChar(kBS)) ? GridUnescapeText(text.toString())
+                                                              : m_texts[size_t(col)].Take(text);
         if (row == 0)
             m_grid.m_titles[col] = std::move(cell);
         else
@@ -343,6 +369,8 @@ private:
 
     TGrid &m_grid;
     bool m_taken = false;
+    bool m_refused = false;
+    bool m_escapes = false;
     int m_rowCount = 0;
     std::vector<TColumnTexts> m_texts;
 };
@@ -364,7 +392,7 @@ bool TGrid::LoadFromBytes(const QByteArray &bytes)
         n = decoded.size();
     }
     TGridFileReader reader(*this);
-    ForEachLine(p, n, true, [&](QStringView line) { return reader.Line(line); });
+    reader.Read(p, n, true);
     return reader.Taken();
 }
 
@@ -396,20 +424,15 @@ void TGrid::LoadFromFile(const QString &path)
     TGridFileReader reader(*this);
     QByteArray block;
     bool atEnd = false;
-    bool refused = false;
-    while (!atEnd && !refused) {
+    while (!atEnd && !reader.Refused()) {
         const qsizetype kept = block.size();
-        block.resize(kept + kReadBlock);
-        const qint64 got = f.read(block.data() + kept, kReadBlock);
+        block.resize(kept + kGridReadBlock);
+        const qint64 got = f.read(block.data() + kept, kGridReadBlock);
         if (got < 0)
             throw readError();
         block.resize(kept + got);
         atEnd = got == 0;
-        const auto *p = reinterpret_cast<const QChar *>(block.constData());
-        const qsizetype used = ForEachLine(p, block.size() / 2, atEnd, [&](QStringView line) {
-            refused = !reader.Line(line);
-            return !refused;
-        });
+        const qsizetype used = reader.Read(reinterpret_cast<const QChar *>(block.constData()), block.size() / 2, atEnd);
         block.remove(0, used * 2);
     }
     if (!reader.Taken())
