@@ -3,6 +3,7 @@
 // lines in one pass.
 #include "bench/BenchSupport.h"
 #include "platform/Grid.h"
+#include "platform/GridFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@
 
 namespace {
 
+// The floor: the file read in the loader's blocks and each line decoded into
+// a string of its own, with nothing else done.
 void BM_ReadAndSplitFloor(benchmark::State &state)
 {
     const QString path = BenchDataFile(int(state.range(0)));
@@ -23,17 +26,25 @@ void BM_ReadAndSplitFloor(benchmark::State &state)
         {
             QFile f(path);
             f.open(QIODevice::ReadOnly);
-            const QByteArray bytes = f.readAll();
-            const auto *p = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
-            const qsizetype units = (bytes.size() - 2) / 2;
-            qsizetype start = 0;
-            for (qsizetype i = 0; i < units; ++i) {
-                if (qFromLittleEndian<char16_t>(p + 2 * i) == u'\n') {
-                    QString line(i - start, Qt::Uninitialized);
-                    qFromLittleEndian<char16_t>(p + 2 * start, i - start, line.data());
-                    lines.push_back(std::move(line));
-                    start = i + 1;
+            f.skip(2);
+            QByteArray block;
+            for (qint64 got = 1; got > 0;) {
+                const qsizetype kept = block.size();
+                block.resize(kept + kGridReadBlock);
+                got = qMax<qint64>(0, f.read(block.data() + kept, kGridReadBlock));
+                block.resize(kept + got);
+                const auto *p = reinterpret_cast<const uchar *>(block.constData());
+                const qsizetype units = block.size() / 2;
+                qsizetype start = 0;
+                for (qsizetype i = 0; i < units; ++i) {
+                    if (qFromLittleEndian<char16_t>(p + 2 * i) == u'\n') {
+                        QString line(i - start, Qt::Uninitialized);
+                        qFromLittleEndian<char16_t>(p + 2 * start, i - start, line.data());
+                        lines.push_back(std::move(line));
+                        start = i + 1;
+                    }
                 }
+                block.remove(0, start * 2);
             }
             benchmark::DoNotOptimize(lines.data());
         }
