@@ -256,10 +256,12 @@ public:
         if (const auto it = m_texts.find(text); it != m_texts.end())
             return *it;
         QString copy = text.toString();
-        if (m_texts.size() < kMaxSharedTexts)
+        if (m_texts.size() < kMaxSharedTexts) {
             m_texts.insert(copy);
-        else
-            m_full = true, m_texts = {};
+        } else {
+            m_full = true;
+            m_texts = {};
+        }
         return copy;
     }
 
