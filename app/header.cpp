@@ -67,14 +67,26 @@ QString deletesub(const QString &sub, const QString &s)
 {
     if (sub.isEmpty())
         return s;
+    // Removing the first match again and again until none is left is the
+    // same as one pass that drops a match as soon as the text kept so far
+    // ends in one (all matches are as long): linear, where searching the
+    // whole text anew after each removal was quadratic.
     const QString foldedSub = AsciiLower(sub);
-    QString result = s;
-    for (;;) {
-        const qsizetype at = AsciiLower(result).indexOf(foldedSub);
-        if (at < 0)
-            return result;
-        result.remove(at, sub.size());
+    const QString folded = AsciiLower(s);
+    const qsizetype n = foldedSub.size();
+    QString kept;
+    QString keptFolded;
+    kept.reserve(s.size());
+    keptFolded.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        kept.append(s.at(i));
+        keptFolded.append(folded.at(i));
+        if (keptFolded.size() >= n && QStringView(keptFolded).right(n) == foldedSub) {
+            kept.chop(n);
+            keptFolded.chop(n);
+        }
     }
+    return kept;
 }
 
 QString ForceExtension(const QString &path, const QString &ext)

@@ -1,11 +1,11 @@
 // Loading and saving the grid text file of 100 000 and 1 000 000 entries,
 // beside the floor: reading the same file and decoding its UTF-16 into
 // lines in one pass.
+#include "bench/BenchSupport.h"
 #include "platform/Grid.h"
+#include "platform/GridFile.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QHash>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -16,74 +16,35 @@
 
 namespace {
 
-void ensureApp()
-{
-    static std::unique_ptr<QApplication> app;
-    if (app)
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qbbench";
-    static char *argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-}
-
-QTemporaryDir &benchDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// A data file of `entries` saved searches as the program writes it: about
-// one in four without a group, phrases of a few words.
-QString dataFile(int entries)
-{
-    static QHash<int, QString> made;
-    if (made.contains(entries))
-        return made.value(entries);
-    ensureApp();
-    TGrid g;
-    g.BeginUpdate();
-    g.SetColumnWidth(0, 170);
-    g.SetColumnWidth(1, 290);
-    g.SetRowCount(entries + 1);
-    static const char *words[] = {"free", "shipping", "print", "on", "demand", "garden", "rose", "seeds", "hats", "blue"};
-    for (int i = 1; i <= entries; ++i) {
-        if (i % 4 != 0)
-            g.SetCells(0, i, QStringLiteral("group %1").arg(i % 97));
-        QString phrase;
-        for (int w = 0, n = 2 + i % 4; w < n; ++w)
-            phrase += QLatin1String(words[(i * 7 + w * 3) % 10]) + QLatin1Char(' ');
-        phrase += QString::number(i);
-        g.SetCells(1, i, phrase);
-    }
-    g.EndUpdate();
-    const QString path = benchDir().filePath(QStringLiteral("entries-%1.qbrd").arg(entries));
-    g.SaveToFile(path);
-    made.insert(entries, path);
-    return path;
-}
-
+// The floor: the file read in the loader's blocks and each line decoded into
+// a string of its own, with nothing else done.
 void BM_ReadAndSplitFloor(benchmark::State &state)
 {
-    const QString path = dataFile(int(state.range(0)));
+    const QString path = BenchDataFile(int(state.range(0)));
     for (auto _ : state) {
         std::vector<QString> lines;
         {
             QFile f(path);
             f.open(QIODevice::ReadOnly);
-            const QByteArray bytes = f.readAll();
-            const auto *p = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
-            const qsizetype units = (bytes.size() - 2) / 2;
-            qsizetype start = 0;
-            for (qsizetype i = 0; i < units; ++i) {
-                if (qFromLittleEndian<char16_t>(p + 2 * i) == u'\n') {
-                    QString line(i - start, Qt::Uninitialized);
-                    qFromLittleEndian<char16_t>(p + 2 * start, i - start, line.data());
-                    lines.push_back(std::move(line));
-                    start = i + 1;
+            f.skip(2);
+            QByteArray block;
+            for (qint64 got = 1; got > 0;) {
+                const qsizetype kept = block.size();
+                block.resize(kept + kGridReadBlock);
+                got = qMax<qint64>(0, f.read(block.data() + kept, kGridReadBlock));
+                block.resize(kept + got);
+                const auto *p = reinterpret_cast<const uchar *>(block.constData());
+                const qsizetype units = block.size() / 2;
+                qsizetype start = 0;
+                for (qsizetype i = 0; i < units; ++i) {
+                    if (qFromLittleEndian<char16_t>(p + 2 * i) == u'\n') {
+                        QString line(i - start, Qt::Uninitialized);
+                        qFromLittleEndian<char16_t>(p + 2 * start, i - start, line.data());
+                        lines.push_back(std::move(line));
+                        start = i + 1;
+                    }
                 }
+                block.remove(0, start * 2);
             }
             benchmark::DoNotOptimize(lines.data());
         }
@@ -96,7 +57,7 @@ void BM_ReadAndSplitFloor(benchmark::State &state)
 
 void BM_GridLoad(benchmark::State &state)
 {
-    const QString path = dataFile(int(state.range(0)));
+    const QString path = BenchDataFile(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         auto g = std::make_unique<TGrid>();
@@ -112,10 +73,11 @@ void BM_GridLoad(benchmark::State &state)
 
 void BM_GridSave(benchmark::State &state)
 {
-    const QString path = dataFile(int(state.range(0)));
+    const QString path = BenchDataFile(int(state.range(0)));
     TGrid g;
     g.LoadFromFile(path);
-    const QString out = benchDir().filePath(QStringLiteral("saved.qbrd"));
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("saved.qbrd"));
     for (auto _ : state)
         g.SaveToFile(out, TGridRows::All);
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -1,77 +1,38 @@
 // The saved-searches window at 100 000 entries: one keystroke of the
 // search-in-results filter beside a bare case-insensitive scan of the same
 // cells, and a redraw of the grid beside one with ten entries.
-#include "main/MainFrm.h"
+#include "bench/BenchSupport.h"
 #include "platform/CheckGroup.h"
 #include "platform/Grid.h"
 #include "platform/SearchEdit.h"
 #include "saved/DataFrm.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
-// One program start for every benchmark of this file: HOME in a scratch
-// folder, the main window's start-up and the saved-searches window.
-TDataForm *Window()
-{
-    static std::unique_ptr<QApplication> app;
-    static QTemporaryDir home;
-    if (DataForm)
-        return DataForm;
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "qbbench";
-        static char *argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    qputenv("HOME", home.path().toLocal8Bit());
-    MainForm = new TMainForm;
-    MainForm->CreateComponents();
-    MainForm->FormCreate();
-    DataForm = new TDataForm;
-    DataForm->CreateComponents();
-    DataForm->FormCreate();
-    DataForm->Show();
-    QCoreApplication::processEvents();
-    return DataForm;
-}
-
-// A list of `entries` saved searches: about one in four without a group,
-// 97 groups, phrases of a few words; both filter columns ticked, no filter.
+// The shared program's saved-searches window, shown, holding a list of
+// `entries` saved searches with both filter columns ticked and no filter.
 TDataForm *WindowWith(int entries)
 {
-    TDataForm *f = Window();
+    TBenchProgram &program = TBenchProgram::Shared();
+    TDataForm *f = DataForm;
+    if (f->isHidden()) {
+        f->Show();
+        QCoreApplication::processEvents();
+    }
     f->SearchEdit->setText(QString());
     f->DataColsCCBX->SetChecked(0, true);
     f->DataColsCCBX->SetChecked(1, true);
-    TGrid *g = f->DataGrid;
-    static int filled = -1;
-    if (filled == entries)
-        return f;
-    filled = entries;
-    static const char *words[] = {"free", "shipping", "print", "on", "demand", "garden", "rose", "seeds", "hats", "blue"};
-    f->SetDataGrid();
-    g->BeginUpdate();
-    g->SetRowCount(entries + 1);
-    for (int i = 1; i <= entries; ++i) {
-        if (i % 4 != 0)
-            g->SetCells(0, i, QStringLiteral("Group %1").arg(i % 97));
-        QString phrase;
-        for (int w = 0, n = 2 + i % 4; w < n; ++w)
-            phrase += QLatin1String(words[(i * 7 + w * 3) % 10]) + QLatin1Char(' ');
-        g->SetCells(1, i, phrase + QString::number(i));
+    if (program.FilledEntries != entries) {
+        program.FilledEntries = entries;
+        f->SetDataGrid();
+        FillSavedSearches(*f->DataGrid, entries);
     }
-    g->EndUpdate();
     return f;
 }
 

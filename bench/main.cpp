@@ -1,3 +1,22 @@
+// The benchmark program. One application object serves every benchmark,
+// made before any runs. Started with "--child-start HOME" it is instead the
+// child process of the benchmarks that start the whole program.
+#include "bench/BenchSupport.h"
+#include "platform/Application.h"
+
 #include <benchmark/benchmark.h>
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (IsChildStart(argc, argv))
+        return RunChildStart(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Application.Initialize(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -10,3 +10,6 @@
 // /dev/zero never ends. Throws EFileError when the file cannot be opened or
 // read.
 QByteArray ReadWholeFile(const QString &path);
+// Opens a regular file for reading under the same rule, for readers that
+// take it in blocks.
+void OpenRegularFile(class QFile &file, const QString &path);

@@ -225,6 +225,7 @@ Q_SIGNALS:
 private:
     friend class TGridModel;
     friend class TGridView;
+    friend class TGridFileReader;
 
     QString saveText(TGridRows rows) const;   // the file's text, byte-order mark first
     int dataIndex(int row) const;           // shown row (>=1) -> all-rows index, -1 outside

@@ -10,6 +10,9 @@
 #include <QLocale>
 #include <QSysInfo>
 
+#include <unordered_set>
+#include <vector>
+
 namespace {
 
 // A file may not make the grid hold more cells or columns than this: a
@@ -189,9 +192,194 @@ void TGrid::SaveToFile(const QString &path, TGridRows rows) const
 
 // ---- Reader --------------------------------------------------------------
 
+namespace {
+
+// A column stops sharing repeated texts once it has shown this many
+// different ones (a column of phrases rarely repeats one).
+constexpr size_t kMaxSharedTexts = 4096;
+
+// Calls onLine for each line of p[0, n) until it returns false, and returns
+// how many units the lines took. CR LF, LF and CR each end a line, and a
+// line end at the very end starts no further line. Unless atEnd, a last line
+// without its end (or ended by a CR that an LF may yet follow) is left for
+// the next call, with the text that follows it.
+template <class Fn>
+qsizetype ForEachLine(const QChar *p, qsizetype n, bool atEnd, Fn &&onLine)
+{
+    // The program writes no CR: without one, the line ends are found by
+    // Qt's vector search for LF.
+    const bool anyCR = QStringView(p, n).contains(QChar(kCR));
+    qsizetype pos = 0;
+    while (pos < n) {
+        qsizetype e = pos;
+        if (anyCR) {
+            while (e < n && p[e].unicode() != kLF && p[e].unicode() != kCR)
+                ++e;
+        } else {
+            const qsizetype lf = QStringView(p + pos, n - pos).indexOf(QChar(kLF));
+            e = lf < 0 ? n : pos + lf;
+        }
+        qsizetype next = e + 1;
+        if (e == n || (p[e].unicode() == kCR && e + 1 == n)) {
+            if (!atEnd)
+                break;
+            next = n;
+        } else if (p[e].unicode() == kCR && p[e + 1].unicode() == kLF) {
+            next = e + 2;
+        }
+        const bool more = onLine(QStringView(p + pos, e - pos));
+        pos = next;
+        if (!more)
+            break;
+    }
+    return pos;
+}
+
+// The first comma of text from `from` on; -1 when none. The commas of a cell
+// line come within its first few characters.
+qsizetype FindComma(QStringView text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (text[i].unicode() == u',')
+            return i;
+    return -1;
+}
+
+// The texts of one column: a text met again is handed out as the copy made
+// the first time (a group name over many entries is held once).
+class TColumnTexts {
+public:
+    QString Take(QStringView text)
+    {
+        if (m_full)
+            return text.toString();
+        if (const auto it = m_texts.find(text); it != m_texts.end())
+            return *it;
+        QString copy = text.toString();
+        if (m_texts.size() < kMaxSharedTexts) {
+            m_texts.insert(copy);
+        } else {
+            m_full = true;
+            m_texts = {};
+        }
+        return copy;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    };
+    std::unordered_set<QString, Hash, std::equal_to<>> m_texts;
+    bool m_full = false;
+};
+
+} // namespace
+
+// Takes the file's lines one by one: the count line decides whether the file
+// is taken and sizes the grid; every later line sets a width or a cell. The
+// grid's view is refreshed once, when the reader ends.
+class TGridFileReader {
+public:
+    explicit TGridFileReader(TGrid &grid)
+        : m_grid(grid)
+    {
+    }
+    ~TGridFileReader()
+    {
+        if (m_taken)
+            m_grid.EndUpdate();
+    }
+    TGridFileReader(const TGridFileReader &) = delete;
+    TGridFileReader &operator=(const TGridFileReader &) = delete;
+
+    // Reads the lines of p[0, n) and returns how many units they took;
+    // unless atEnd, an unfinished last line is left for the next call, which
+    // gets it again at the start of its text. Stops at a count line that
+    // refuses the file (the grid is then unchanged).
+    qsizetype Read(const QChar *p, qsizetype n, bool atEnd)
+    {
+        // A cell text holds U+0008 only where it had a line break: a block
+        // without one needs no cell looked at for it.
+        m_escapes = QStringView(p, n).contains(QChar(kBS));
+        return ForEachLine(p, n, atEnd, [this](QStringView line) {
+            if (m_taken)
+                dataLine(line);
+            else
+                m_refused = !countLine(line);
+            return !m_refused;
+        });
+    }
+    // Whether the count line has taken the file.
+    bool Taken() const { return m_taken; }
+    bool Refused() const { return m_refused; }
+
+private:
+    bool countLine(QStringView line)
+    {
+        int cols = m_grid.m_colCount;
+        int rows = m_grid.RowCount();
+        if (!line.isEmpty()) {
+            const qsizetype comma = line.indexOf(QLatin1Char(','));
+            cols = comma < 0 ? 0 : GridReadInt(line.left(comma));
+            rows = comma < 0 ? 0 : GridReadInt(line.mid(comma + 1));
+        }
+        if (cols < 1 || rows < 1 || cols > kMaxColumns || qint64(cols) * qint64(rows) > kMaxCells)
+            return false;
+        m_taken = true;
+        m_grid.BeginUpdate();
+        // Every cell may change: the view is refreshed once, at the end.
+        m_grid.beginStructural();
+        m_grid.SetColumnCount(cols);
+        m_grid.SetRowCount(rows);
+        m_rowCount = m_grid.RowCount();
+        m_texts.resize(size_t(cols));
+        return true;
+    }
+
+    void dataLine(QStringView line)
+    {
+        const int cols = m_grid.m_colCount;
+        if (line.size() >= 2 && line[0] == QLatin1Char('c') && line[1] == QLatin1Char('w')) {
+            const qsizetype comma = line.indexOf(QLatin1Char(','));
+            if (comma < 0)
+                return;
+            const int col = comma > 3 ? GridReadInt(line.mid(3, comma - 3)) : 0;
+            if (col >= 0 && col < cols)
+                m_grid.m_widths[size_t(col)] = float(GridReadInt(line.mid(comma + 1)));
+            return;
+        }
+        // Lines with fewer than two commas come from no writer: skipped.
+        const qsizetype c1 = FindComma(line, 0);
+        if (c1 < 0)
+            return;
+        const qsizetype c2 = FindComma(line, c1 + 1);
+        if (c2 < 0)
+            return;
+        const int col = GridReadInt(line.left(c1));
+        const int row = GridReadInt(line.mid(c1 + 1, c2 - c1 - 1));
+        if (col < 0 || col >= cols || row < 0 || row >= m_rowCount)
+            return;
+        const QStringView text = line.mid(c2 + 1);
+        QString cell = m_escapes && text.contains(QChar(kBS)) ? GridUnescapeText(text.toString())
+                                                              : m_texts[size_t(col)].Take(text);
+        if (row == 0)
+            m_grid.m_titles[col] = std::move(cell);
+        else
+            m_grid.m_cells[size_t(m_grid.dataIndex(row)) * size_t(cols) + size_t(col)] = std::move(cell);
+    }
+
+    TGrid &m_grid;
+    bool m_taken = false;
+    bool m_refused = false;
+    bool m_escapes = false;
+    int m_rowCount = 0;
+    std::vector<TColumnTexts> m_texts;
+};
+
 bool TGrid::LoadFromBytes(const QByteArray &bytes)
 {
-    // A UTF-16 LE file is parsed where it lies on a little-endian host; any
+    // A UTF-16 LE file is read where it lies on a little-endian host; any
     // other encoding is decoded first.
     QString decoded;
     const QChar *p = nullptr;
@@ -205,89 +393,49 @@ bool TGrid::LoadFromBytes(const QByteArray &bytes)
         p = decoded.constData();
         n = decoded.size();
     }
-    qsizetype pos = 0;
-
-    // Next line [b, e); CR LF, LF and CR each end a line, and a line end at
-    // the very end starts no further line.
-    auto nextLine = [&](qsizetype &b, qsizetype &e) {
-        if (pos >= n)
-            return false;
-        b = pos;
-        e = pos;
-        while (e < n && p[e].unicode() != kLF && p[e].unicode() != kCR)
-            ++e;
-        pos = e;
-        if (pos < n)
-            pos += (p[pos].unicode() == kCR && pos + 1 < n && p[pos + 1].unicode() == kLF) ? 2 : 1;
-        return true;
-    };
-    auto findComma = [&](qsizetype from, qsizetype e) {
-        for (qsizetype i = from; i < e; ++i)
-            if (p[i].unicode() == u',')
-                return i;
-        return qsizetype(-1);
-    };
-    auto view = [&](qsizetype b, qsizetype e) { return QStringView(p + b, e - b); };
-
-    qsizetype b = 0, e = 0;
-    if (!nextLine(b, e))
-        return false;
-    int cols = m_colCount;
-    int rows = RowCount();
-    if (e > b) {
-        const qsizetype comma = findComma(b, e);
-        cols = comma < 0 ? 0 : GridReadInt(view(b, comma));
-        rows = comma < 0 ? 0 : GridReadInt(view(comma + 1, e));
-    }
-    if (cols < 1 || rows < 1 || cols > kMaxColumns || qint64(cols) * qint64(rows) > kMaxCells)
-        return false;
-
-    BeginUpdate();
-    struct EndAtExit {
-        TGrid *g;
-        ~EndAtExit() { g->EndUpdate(); }
-    } endAtExit{this};
-    // Every cell may change: the view is refreshed once, at the end.
-    beginStructural();
-    SetColumnCount(cols);
-    SetRowCount(rows);
-
-    const size_t w = size_t(m_colCount);
-    const int rowCount = RowCount();
-    while (nextLine(b, e)) {
-        if (e - b >= 2 && p[b] == QLatin1Char('c') && p[b + 1] == QLatin1Char('w')) {
-            const qsizetype comma = findComma(b, e);
-            if (comma < 0)
-                continue;
-            const int col = comma > b + 3 ? GridReadInt(view(b + 3, comma)) : 0;
-            if (col >= 0 && col < cols)
-                m_widths[size_t(col)] = float(GridReadInt(view(comma + 1, e)));
-            continue;
-        }
-        // Lines with fewer than two commas come from no writer: skipped.
-        const qsizetype c1 = findComma(b, e);
-        if (c1 < 0)
-            continue;
-        const qsizetype c2 = findComma(c1 + 1, e);
-        if (c2 < 0)
-            continue;
-        const int col = GridReadInt(view(b, c1));
-        const int row = GridReadInt(view(c1 + 1, c2));
-        if (col < 0 || col >= cols || row < 0 || row >= rowCount)
-            continue;
-        QString cell(p + c2 + 1, e - c2 - 1);
-        if (cell.contains(QChar(kBS)))
-            cell = GridUnescapeText(cell);
-        if (row == 0)
-            m_titles[col] = std::move(cell);
-        else
-            m_cells[size_t(dataIndex(row)) * w + size_t(col)] = std::move(cell);
-    }
-    return true;
+    TGridFileReader reader(*this);
+    reader.Read(p, n, true);
+    return reader.Taken();
 }
 
 void TGrid::LoadFromFile(const QString &path)
 {
-    if (!LoadFromBytes(ReadWholeFile(path)))
-        throw EFileError(GridFileRefusal(QFileInfo(path).absoluteFilePath()));
+    QFile f;
+    OpenRegularFile(f, path);
+    auto readError = [&] {
+        return EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
+    };
+    auto refusal = [&] { return EFileError(GridFileRefusal(QFileInfo(path).absoluteFilePath())); };
+
+    const QByteArray mark = f.peek(2);
+    if (mark != QByteArrayLiteral("\xFF\xFE") || QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+        // Another encoding: read whole and decoded.
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            throw readError();
+        f.close();
+        if (!LoadFromBytes(bytes))
+            throw refusal();
+        return;
+    }
+
+    // UTF-16 LE, as the program writes it: read in blocks, each block's whole
+    // lines taken, the rest kept for the next.
+    f.skip(2);
+    TGridFileReader reader(*this);
+    QByteArray block;
+    bool atEnd = false;
+    while (!atEnd && !reader.Refused()) {
+        const qsizetype kept = block.size();
+        block.resize(kept + kGridReadBlock);
+        const qint64 got = f.read(block.data() + kept, kGridReadBlock);
+        if (got < 0)
+            throw readError();
+        block.resize(kept + got);
+        atEnd = got == 0;
+        const qsizetype used = reader.Read(reinterpret_cast<const QChar *>(block.constData()), block.size() / 2, atEnd);
+        block.remove(0, used * 2);
+    }
+    if (!reader.Taken())
+        throw refusal();
 }

@@ -11,6 +11,12 @@
 // as U+0001; a text read back that holds U+0008 is mapped back.
 #include <QString>
 #include <QStringView>
+#include <QtGlobal>
+
+// LoadFromFile reads a UTF-16 LE file in blocks of this many bytes (after
+// its byte-order mark), so that a long list is never held twice, as file
+// bytes and as cells; a line may start in one block and end in the next.
+constexpr qint64 kGridReadBlock = 256 * 1024;
 
 // The refusal of a file the reader cannot use.
 QString GridFileRefusal(const QString &path);

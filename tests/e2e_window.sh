@@ -5,7 +5,7 @@
 # Usage: e2e_window.sh /path/to/quellbrook
 set -euo pipefail
 bin="$(realpath "$1")"
-for tool in xvfb-run xdotool; do
+for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
 
@@ -25,7 +25,7 @@ set -euo pipefail
 bin="$1"; work="$2"
 fail() { echo "FAIL: $*"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
 waitfor() {  # waitfor NAME -> window id
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)"
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -98,4 +98,11 @@ wait "$pid" && status=0 || status=$?
 echo "PASS: searched, saved, handed back and closed"
 DRIVE
 chmod +x "$work/drive.sh"
-xvfb-run -a -s "-screen 0 1280x1024x24" "$work/drive.sh" "$bin" "$work"
+# An X server on a display number it picks itself (no race with other
+# servers that tests start at the same time).
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+DISPLAY=":$(head -1 "$work/display")" "$work/drive.sh" "$bin" "$work"

@@ -148,6 +148,61 @@ private Q_SLOTS:
         QCOMPARE(g.ColumnWidth(1), 290.0f);
     }
 
+    // The file is read in blocks: a line end at each place around the end
+    // of the first block (a CR LF split between two blocks is one line end),
+    // and cells with escaped line breaks on either side, read as when the
+    // whole file is taken at once.
+    void longFilesReadInBlocks_data()
+    {
+        QTest::addColumn<QString>("lineEnd");
+        QTest::addColumn<int>("shift");
+        for (const auto &[name, end] : {std::pair{"LF", "\n"}, std::pair{"CR LF", "\r\n"}, std::pair{"CR", "\r"}})
+            for (int shift = -2; shift <= 2; ++shift)
+                QTest::addRow("%s, line end at block end %+d", name, shift) << QString::fromLatin1(end) << shift;
+    }
+    void longFilesReadInBlocks()
+    {
+        QFETCH(QString, lineEnd);
+        QFETCH(int, shift);
+        const qsizetype blockUnits = kGridReadBlock / 2;
+        QStringList expected{"|"};
+        QString body;
+        int row = 0;
+        auto add = [&](const QString &group, const QString &stored, const QString &phrase) {
+            ++row;
+            if (!group.isEmpty())
+                body += QStringLiteral("0,%1,%2").arg(row).arg(group) + lineEnd;
+            body += QStringLiteral("1,%1,").arg(row) + stored + lineEnd;
+            expected << group + QLatin1Char('|') + phrase;
+        };
+        add(QString(), QStringLiteral("line\t\bone\bline two"), QStringLiteral("line\r\none\nline two"));
+        const QString head = QStringLiteral("2,%1") + lineEnd;
+        const qsizetype headSize = head.arg(99999).size();
+        while (headSize + body.size() < blockUnits - 200)
+            add(QStringLiteral("group %1").arg(row % 7), QStringLiteral("phrase %1").arg(row), QStringLiteral("phrase %1").arg(row));
+        // One phrase sized so that its line end starts `shift` units from the
+        // first block's last unit.
+        const QString prefix = QStringLiteral("1,%1,").arg(row + 1);
+        const qsizetype fill = blockUnits - 1 + shift - headSize - body.size() - prefix.size();
+        const QString longPhrase(fill, QLatin1Char('x'));
+        add(QString(), longPhrase, longPhrase);
+        for (int i = 0; i < 50; ++i)
+            add(QStringLiteral("group %1").arg(row % 7), QStringLiteral("after %1").arg(row), QStringLiteral("after %1").arg(row));
+        add(QStringLiteral("last"), QStringLiteral("a\t\bb\b"), QStringLiteral("a\r\nb\n"));
+        const QString text = head.arg(row + 1, 5, 10, QLatin1Char('0')) + body;
+        QCOMPARE(text.indexOf(lineEnd, blockUnits - 1 + shift - 1), blockUnits - 1 + shift);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.qbrd"));
+        WriteFileBytes(path, utf16le(text));
+        TGrid fromFile;
+        fromFile.LoadFromFile(path);
+        QCOMPARE(dump(fromFile), expected);
+        TGrid fromBytes;
+        QVERIFY(fromBytes.LoadFromBytes(utf16le(text)));
+        QCOMPARE(dump(fromBytes), expected);
+    }
+
     void refusedFilesChangeNothing_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -61,6 +61,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("ascii case") << "ab" << "xAbyaBz" << "xyz";
         QTest::newRow("formed by deletion") << "ab" << "aabb" << "";
+        QTest::newRow("formed by deletion, first match first") << "aba" << "abababa" << "b";
+        QTest::newRow("overlapping matches") << "aa" << "aaaaa" << "a";
         QTest::newRow("only A-Z folded") << QString::fromUtf8("é") << QString::fromUtf8("Éé") << QString::fromUtf8("É");
         QTest::newRow("empty sub") << "" << "abc" << "abc";
         QTest::newRow("quotes") << "\"" << "\"free \"shipping\"" << "free shipping";

@@ -1,0 +1,56 @@
+#pragma once
+// Pieces shared by the benchmarks: the saved-search lists they measure, the
+// data files of those lists, and a start of the program as the application
+// object makes it, without the update check.
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+class TGrid;
+
+// Fills a two-column grid with `entries` saved searches below its header
+// row: about one in four without a group, 97 groups, phrases of a few words.
+void FillSavedSearches(TGrid &grid, int entries);
+
+// A data file of `entries` saved searches as the program writes it; made
+// once per run in a scratch folder.
+QString BenchDataFile(int entries);
+
+// Puts `dataFile` (or nothing, when empty) in place as the saved-searches
+// data file of a program started with HOME at `home`.
+void PlaceDataFile(const QString &home, const QString &dataFile);
+
+// The child mode of the benchmarks that start the whole program:
+// "qbbench --child-start HOME" makes the application object, starts the
+// program with HOME, writes "shown" once its main window is shown, then
+// shows the saved-searches window and writes the process's peak and current
+// resident size as its status file does ("VmHWM: <n> kB", "VmRSS: <n> kB").
+bool IsChildStart(int argc, char **argv);
+int RunChildStart(int &argc, char **argv);
+
+// The program as far as its main window is shown: HOME pointed at `home`,
+// the four windows created in the order and way the application object
+// creates them, then the main window shown with its show handler's work
+// except the update check, and the pending events handled. Destroying it
+// releases the windows and gives HOME back.
+class TBenchProgram {
+public:
+    explicit TBenchProgram(const QString &home);
+    ~TBenchProgram();
+    TBenchProgram(const TBenchProgram &) = delete;
+    TBenchProgram &operator=(const TBenchProgram &) = delete;
+
+    // The one live program of the benchmarks that keep the saved-searches
+    // window between runs, made on first use in its own scratch HOME.
+    static TBenchProgram &Shared();
+    // Ends the shared program, if any (a benchmark that starts programs of
+    // its own calls this first).
+    static void EndShared();
+
+    // Left to the benchmarks: the number of entries one last filled the
+    // saved-searches window's list with, -1 while it holds the started list.
+    int FilledEntries = -1;
+
+private:
+    QByteArray m_oldHome;
+};
