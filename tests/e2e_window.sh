@@ -75,13 +75,9 @@ click $((sx + 349 + 35)) $((sy + 500 - 22 - 38 + 11 + 11))  # Ok
 sleep 0.5
 data="$work/home/Harrowfen/Quellbrook/searchesdata.qbrd"
 [ -f "$data" ] || fail "no data file"
-python3 - "$data" <<'PY' || fail "data file does not hold the new entry"
-import sys
-text = open(sys.argv[1], 'rb').read().decode('utf-16')
-lines = text.split('\n')
-assert any(l.startswith('0,') and l.endswith(',footwear') for l in lines), lines[:8]
-assert any(l.startswith('1,') and l.endswith(',blue boots') for l in lines), lines[:8]
-PY
+text="$(iconv -f UTF-16 -t UTF-8 "$data")" || fail "data file is not UTF-16"
+grep -qx '0,[0-9]*,footwear' <<<"$text" || fail "data file does not hold the new group"
+grep -qx '1,[0-9]*,blue boots' <<<"$text" || fail "data file does not hold the new phrase"
 
 # The phrase is back in the main window's field: Return searches for it.
 click $((mx + 18 + 100)) $((my + 50 + 26 + 15))
