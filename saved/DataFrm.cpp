@@ -622,7 +622,11 @@ void TDataForm::LoadFromDataFileMIClick()
     const QString path = AskOpenPath(kSavedFilter, QStringLiteral("qbrs"));
     if (path.isEmpty())
         return;
+    // Every cell is emptied, the sizes stay: a file whose first line is
+    // empty keeps the scratch grid's counts.
+    const int rows = TempGrid->RowCount();
     TempGrid->Clear();
+    TempGrid->SetRowCount(rows);
     TempGrid->LoadFromFile(path);
     {
         TUpdateLock lock(DataGrid);

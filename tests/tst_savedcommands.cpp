@@ -340,6 +340,21 @@ private Q_SLOTS:
         QVERIFY(s.Dialogs.Messages().isEmpty());
     }
 
+    void loadFileWithoutCounts()
+    {
+        // A first line that is empty keeps the scratch grid's sizes (two
+        // columns, two rows at first), so its first row is read and appended.
+        Session s;
+        TDataForm *f = s.Create();
+        f->SetDataGrid();
+        const QString path = s.Home.Path() + QStringLiteral("/headless.qbrs");
+        WriteFileBytes(path, QByteArray("\n0,1,garden\n1,1,rose seeds\n"));
+        s.Dialogs.NextFileName(path);
+        f->LoadFromDataFileMIClick();
+        QVERIFY(s.Dialogs.Messages().isEmpty());
+        QCOMPARE(Entries(*f->DataGrid), QStringList{"garden|rose seeds"});
+    }
+
     void loadRefusals_data()
     {
         QTest::addColumn<QString>("name");
