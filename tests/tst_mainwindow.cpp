@@ -374,6 +374,34 @@ private Q_SLOTS:
                  QStringList{kSite + QStringLiteral("posts/?q=x") + FilterParameter(TPeriodValues{2019, 9, 11, 2019, 9, 11})});
     }
 
+    // Each period button, clicked in the window, reaches the search as its
+    // own period (the window's clock says 14 March 2024; the pickers hold
+    // other dates, which only the custom period takes).
+    void eachPeriodButtonGivesItsPeriod_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("anytime") << "AnytimeRB" << QString();
+        QTest::newRow("this month") << "ThisMonthRB" << FilterParameter(TPeriodValues{2024, 3, 1, 2024, 3, 31});
+        QTest::newRow("last month") << "LastMonthRB" << FilterParameter(TPeriodValues{2024, 2, 1, 2024, 2, 29});
+        QTest::newRow("this year") << "ThisYearRB" << FilterParameter(TPeriodValues{2024, 1, 1, 2024, 3, 14});
+        QTest::newRow("last year") << "LastYearRB" << FilterParameter(TPeriodValues{2023, 1, 1, 2023, 12, 31});
+        QTest::newRow("custom") << "CustomRB" << FilterParameter(TPeriodValues{2024, 12, 25, 2024, 10, 5});
+    }
+    void eachPeriodButtonGivesItsPeriod()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, filter);
+        m_form->Search1Edit->SetText(QStringLiteral("x"));
+        m_form->SearchTypeGP->SetChecked(0, true);
+        m_form->StartDateEdit->SetDate(QDate(2024, 12, 25));
+        m_form->EndDateEdit->SetDate(QDate(2024, 10, 5));
+        Click(m_form->findChild<QRadioButton *>(button));
+        Click(m_form->SearchBtn);
+        QCOMPARE(m_opener->Arguments(), QStringList{kSite + QStringLiteral("top/?q=x") + filter});
+        QVERIFY(m_dialogs->Messages().isEmpty());
+    }
+
     // After each click the states of the period box follow the selection.
     void periodControlSequences_data()
     {
