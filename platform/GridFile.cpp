@@ -15,12 +15,6 @@
 
 namespace {
 
-// A file may not make the grid hold more cells or columns than this: a
-// damaged count line of a few bytes must not exhaust memory. A million
-// two-column entries use 2 000 001 cells.
-constexpr qint64 kMaxCells = 10'000'000;
-constexpr int kMaxColumns = 1024;
-
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
 constexpr char16_t kTab = u'\t';
@@ -324,7 +318,7 @@ private:
             cols = comma < 0 ? 0 : GridReadInt(line.left(comma));
             rows = comma < 0 ? 0 : GridReadInt(line.mid(comma + 1));
         }
-        if (cols < 1 || rows < 1 || cols > kMaxColumns || qint64(cols) * qint64(rows) > kMaxCells)
+        if (cols < 1 || rows < 1 || cols > kMaxGridColumns || qint64(cols) * qint64(rows) > kMaxGridCells)
             return false;
         m_taken = true;
         m_grid.BeginUpdate();

@@ -18,6 +18,13 @@
 // bytes and as cells; a line may start in one block and end in the next.
 constexpr qint64 kGridReadBlock = 256 * 1024;
 
+// A file may not make the grid hold more cells or columns than this: a
+// damaged count line of a few bytes must not exhaust memory. A million
+// two-column entries use 2 000 001 cells. Every way the list can grow keeps
+// within these, so that whatever is saved can be read back.
+constexpr qint64 kMaxGridCells = 10'000'000;
+constexpr int kMaxGridColumns = 1024;
+
 // The refusal of a file the reader cannot use.
 QString GridFileRefusal(const QString &path);
 // A cell text as the file holds it.
