@@ -318,7 +318,7 @@ private:
             cols = comma < 0 ? 0 : GridReadInt(line.left(comma));
             rows = comma < 0 ? 0 : GridReadInt(line.mid(comma + 1));
         }
-        if (cols < 1 || rows < 1 || cols > kMaxGridColumns || qint64(cols) * qint64(rows) > kMaxGridCells)
+        if (!GridFits(cols, rows))
             return false;
         m_taken = true;
         m_grid.BeginUpdate();

@@ -24,6 +24,12 @@ constexpr qint64 kGridReadBlock = 256 * 1024;
 // within these, so that whatever is saved can be read back.
 constexpr qint64 kMaxGridCells = 10'000'000;
 constexpr int kMaxGridColumns = 1024;
+// Whether a grid of cols columns and rows rows (header row included) is one
+// the reader accepts.
+constexpr bool GridFits(qint64 cols, qint64 rows)
+{
+    return cols >= 1 && rows >= 1 && cols <= kMaxGridColumns && cols * rows <= kMaxGridCells;
+}
 
 // The refusal of a file the reader cannot use.
 QString GridFileRefusal(const QString &path);
