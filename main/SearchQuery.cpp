@@ -47,7 +47,26 @@ TSearchPeriod SelectedPeriod(const TPeriodButtons &b)
 QString SearchQueryText(const QString &phrase, const QString &site)
 {
     const QString joined = Trim(Trim(phrase) + QLatin1Char(' ') + Trim(site));
-    return myReplace(joined, QStringLiteral(" "), QStringLiteral("+"));
+    // Only what would change the address's meaning is escaped: "#" would
+    // start a fragment, "&" a new parameter, "+" reads as a blank, "%" as an
+    // escape, and control characters break the address. Everything else,
+    // letters beyond ASCII included, goes in as typed.
+    static const char hex[] = "0123456789ABCDEF";
+    QString out;
+    out.reserve(joined.size());
+    for (const QChar c : joined) {
+        const char16_t u = c.unicode();
+        if (u == u' ') {
+            out += QLatin1Char('+');
+        } else if (u < 32 || u == 127 || u == u'%' || u == u'&' || u == u'#' || u == u'+') {
+            out += QLatin1Char('%');
+            out += QLatin1Char(hex[u >> 4]);
+            out += QLatin1Char(hex[u & 0xF]);
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::optional<TPeriodValues> PeriodValues(TSearchPeriod period, const QDateTime &now,

@@ -46,7 +46,9 @@ struct TPeriodValues {
 };
 
 // Trimmed phrase, one blank, trimmed site; the whole trimmed; every blank
-// turned into "+". Nothing else is encoded. Empty when both are blank.
+// turned into "+", and "%", "&", "#", "+" and the control characters (below
+// 32, and 127) written as %XX so that the address searches what was typed.
+// Nothing else is encoded. Empty when both are blank.
 QString SearchQueryText(const QString &phrase, const QString &site);
 
 // The six period values for the moment "now" (only its local date counts);

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 Q_DECLARE_METATYPE(TSearchPeriod)
 Q_DECLARE_METATYPE(TPeriodValues)
@@ -223,8 +225,8 @@ private Q_SLOTS:
         QTest::newRow("both fields") << "red shoes" << "handmade" << "red+shoes+handmade";
         QTest::newRow("inner double blank") << "red  shoes" << "" << "red++shoes";
         QTest::newRow("control characters trimmed") << "\t red shoes \r\n" << "\x01 x \x1f" << "red+shoes+x";
-        QTest::newRow("inner tab stays") << "red\tshoes" << "" << "red\tshoes";
-        QTest::newRow("special characters unchanged") << "a+b & c#d" << "100%" << "a+b+&+c#d+100%";
+        QTest::newRow("inner tab escaped") << "red\tshoes" << "" << "red%09shoes";
+        QTest::newRow("special characters escaped") << "a+b & c#d" << "100%" << "a%2Bb+%26+c%23d+100%25";
         QTest::newRow("letters beyond ASCII") << QString::fromUtf8("Café straße") << QString::fromUtf8("日本")
                                               << QString::fromUtf8("Café+straße+日本");
         QTest::newRow("web site") << "free shipping" << "example.com/path?x=1" << "free+shipping+example.com/path?x=1";
@@ -243,6 +245,62 @@ private Q_SLOTS:
         r.Kinds = Kinds({false, false, false, false, false, false, false, true});
         const TSearchPlan plan = ComposeSearch(r, At(2024, 3, 1));
         QCOMPARE(plan.Addresses, QStringList{QStringLiteral("https://www.facebook.com/search/events/?q=") + expected});
+    }
+
+    // What changes an address's meaning is escaped, and a standard URL
+    // parser, reading the query as a form does ("+" a blank), gets back
+    // exactly what was typed, with the period filter intact.
+    void addressReadsBackAsTyped_data()
+    {
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("hashtag") << "#travel" << "" << "%23travel" << "#travel";
+        QTest::newRow("plus signs") << "C++ jobs" << "" << "C%2B%2B+jobs" << "C++ jobs";
+        QTest::newRow("percent sign") << "50% off" << "" << "50%25+off" << "50% off";
+        QTest::newRow("ampersand in a site") << "" << "a&b.com" << "a%26b.com" << "a&b.com";
+        QTest::newRow("ampersand between words") << "tom & jerry" << "" << "tom+%26+jerry" << "tom & jerry";
+        QTest::newRow("escape typed as text") << "%23" << "" << "%2523" << "%23";
+        QTest::newRow("pasted line break") << "red\r\nshoes" << "" << "red%0D%0Ashoes" << "red\r\nshoes";
+        QTest::newRow("tab and delete") << "a\tb\x7f" << "" << "a%09b%7F" << "a\tb\x7f";
+        QTest::newRow("hashes in both fields") << " #tbt " << "c# tips" << "%23tbt+c%23+tips" << "#tbt c# tips";
+        QTest::newRow("letters, digits and blanks as before") << "red shoes 2024" << "handmade"
+                                                              << "red+shoes+2024+handmade" << "red shoes 2024 handmade";
+        QTest::newRow("letters beyond ASCII") << QString::fromUtf8("Café #日本") << ""
+                                              << QString::fromUtf8("Café+%23日本") << QString::fromUtf8("Café #日本");
+        QTest::newRow("web site") << "free shipping" << "example.com/path?x=1"
+                                  << "free+shipping+example.com/path?x=1" << "free shipping example.com/path?x=1";
+    }
+    void addressReadsBackAsTyped()
+    {
+        QFETCH(QString, phrase);
+        QFETCH(QString, site);
+        QFETCH(QString, query);
+        QFETCH(QString, typed);
+        TSearchRequest r;
+        r.Phrase = phrase;
+        r.Site = site;
+        r.Period = TSearchPeriod::ThisMonth;
+        r.Kinds = Kinds({false, true});
+        const TPeriodValues march{2024, 3, 1, 2024, 3, 31};
+        const TSearchPlan plan = ComposeSearch(r, At(2024, 3, 14));
+        QCOMPARE(plan.Addresses, QStringList{QStringLiteral("https://www.facebook.com/search/posts/?q=") + query
+                                             + FilterParameter(march)});
+
+        const QUrl url(plan.Addresses.constFirst(), QUrl::StrictMode);
+        QVERIFY2(url.isValid(), qPrintable(url.errorString()));
+        QVERIFY(!url.hasFragment());
+        QCOMPARE(url.host(), QStringLiteral("www.facebook.com"));
+        QCOMPARE(url.path(), QStringLiteral("/search/posts/"));
+        const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyEncoded);
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(0).first, QStringLiteral("q"));
+        QCOMPARE(items.at(1), qMakePair(QStringLiteral("epa"), QStringLiteral("FILTERS")));
+        QCOMPARE(items.at(2), qMakePair(QStringLiteral("filters"), FilterCode(FilterText(march))));
+        QString value = items.at(0).second;
+        value.replace(QLatin1Char('+'), QLatin1Char(' '));
+        QCOMPARE(QUrl::fromPercentEncoding(value.toUtf8()), typed);
     }
 
     void warnings_data()
