@@ -355,7 +355,7 @@ private Q_SLOTS:
         Click(m_form->SelectAllCB);
         Click(m_form->ThisMonthRB);
         Click(m_form->SearchBtn);
-        const QString tail = QStringLiteral("/?q=red+shoes+a&b+#1+100%")
+        const QString tail = QStringLiteral("/?q=red+shoes+a%26b+%231+100%25")
             + FilterParameter(TPeriodValues{2024, 3, 1, 2024, 3, 31});
         QStringList expected;
         for (const char *v : {"top", "posts", "people", "photos", "pages", "places", "videos", "events"})
