@@ -4,6 +4,7 @@
 #include "app/AboutFrm.h"
 #include "app/Pictures.h"
 #include "app/FormHelpers.h"
+#include "app/fOpen.h"
 #include "app/header.h"
 #include "main/SearchQuery.h"
 #include "platform/CheckGroup.h"
@@ -289,8 +290,12 @@ void TMainForm::SearchBtnClick(QObject *)
         request.Kinds.append({SearchTypeGP->ItemValue(i).toString(), SearchTypeGP->GetChecked(i)});
 
     const TSearchPlan plan = ComposeSearch(request, Now());
-    for (const QString &address : plan.Addresses)
-        ShowWebpage(address);
+    {
+        // One search, one error box when its pages cannot be opened.
+        const TOpenerBatch search;
+        for (const QString &address : plan.Addresses)
+            ShowWebpage(address);
+    }
     if (!plan.Warning.isEmpty())
         ShowWarningMessage(plan.Warning);
 }

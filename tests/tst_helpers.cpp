@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <cerrno>
 
 class TestHelpers : public QObject {
     Q_OBJECT
@@ -240,13 +241,17 @@ private Q_SLOTS:
         qputenv("PATH", oldPath);
     }
 
-    void MissingOpenerIsIgnored()
+    // Nothing can open without an opener, and the user is told so.
+    void MissingOpenerIsReported()
     {
+        QVERIFY(WaitForOpenerQueue());
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", "/nonexistent");
         ScriptedDialogs dialogs;
         ::ShowWebpage(QStringLiteral("x"));
-        QVERIFY(dialogs.Log.isEmpty());
+        QVERIFY(WaitForOpenerQueue());
+        QCOMPARE(dialogs.Messages(), QStringList{OpenerFailureMessage(ENOENT)});
+        QCOMPARE(dialogs.Log.constFirst().Type, TMsgDlgType::mtError);
         qputenv("PATH", oldPath);
     }
 };

@@ -2,6 +2,7 @@
 // the tool bar, "select all", the Return key in both fields, the period
 // controls and searches that reach the opener.
 #include "app/AboutFrm.h"
+#include "app/fOpen.h"
 #include "app/Pictures.h"
 #include "main/MainFrm.h"
 #include "main/SearchQuery.h"
@@ -19,8 +20,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -362,6 +365,73 @@ private Q_SLOTS:
             expected << kSite + QLatin1String(v) + tail;
         QCOMPARE(m_opener->Arguments(), expected);
         QVERIFY(m_dialogs->Messages().isEmpty());
+    }
+
+    // An opener that stays in the foreground (xdg-open turned browser) does
+    // not freeze the window: the search returns at once, the loop runs, and
+    // the pages go to the opener one after another, in item order.
+    void searchDoesNotWaitForTheOpener()
+    {
+        const int oldLimit = TMisc::WaitLimitMs;
+        TMisc::WaitLimitMs = 60000;
+        GatedOpener gated;
+        m_form->Search1Edit->SetText(QStringLiteral("x"));
+        for (int i : {0, 1, 3})
+            m_form->SearchTypeGP->SetChecked(i, true);
+        QTimer tick;
+        QSignalSpy ticks(&tick, &QTimer::timeout);
+        tick.start(10);
+        Click(m_form->SearchBtn);
+        QTRY_COMPARE(gated.Log(), QStringList{"start " + kSite + "top/?q=x"});
+        QTRY_VERIFY(ticks.size() >= 3);
+        QCOMPARE(gated.Log().size(), 1);
+
+        gated.Release();
+        QStringList expected;
+        for (const char *v : {"top", "posts", "photos"})
+            expected << "start " + kSite + v + "/?q=x" << "end " + kSite + v + "/?q=x";
+        QTRY_COMPARE(gated.Log(), expected);
+        QVERIFY(m_dialogs->Messages().isEmpty());
+        TMisc::WaitLimitMs = oldLimit;
+    }
+
+    // When the opener cannot be started the user hears of it once per
+    // search, however many kinds are ticked. Two fields of 30 000 CJK
+    // characters make an address over the system's limit for one argument;
+    // one such field still fits.
+    void openerFailureIsReportedOncePerSearch_data()
+    {
+        QTest::addColumn<int>("phraseLength");
+        QTest::addColumn<int>("siteLength");
+        QTest::addColumn<bool>("openerOnPath");
+        QTest::addColumn<int>("error");     // 0: the pages open
+        QTest::newRow("one long field opens") << 30000 << 0 << true << 0;
+        QTest::newRow("two long fields") << 30000 << 30000 << true << E2BIG;
+        QTest::newRow("no opener") << 1 << 0 << false << ENOENT;
+    }
+    void openerFailureIsReportedOncePerSearch()
+    {
+        QFETCH(int, phraseLength);
+        QFETCH(int, siteLength);
+        QFETCH(bool, openerOnPath);
+        QFETCH(int, error);
+        QTemporaryDir emptyDir;
+        const QByteArray oldPath = qgetenv("PATH");
+        if (!openerOnPath)
+            qputenv("PATH", emptyDir.path().toLocal8Bit());
+        m_form->Search1Edit->SetText(QString(phraseLength, QChar(0x6F22)));
+        m_form->Search2Edit->SetText(QString(siteLength, QChar(0x5B57)));
+        Click(m_form->SelectAllCB);
+        for (int search = 1; search <= 2; ++search) {
+            Click(m_form->SearchBtn);
+            QVERIFY(WaitForOpenerQueue());
+            const QStringList boxes = error ? QStringList(search, OpenerFailureMessage(error)) : QStringList{};
+            QCOMPARE(m_dialogs->Messages(), boxes);
+            for (const ScriptedDialogs::Shown &shown : m_dialogs->Log)
+                QCOMPARE(shown.Type, TMsgDlgType::mtError);
+        }
+        qputenv("PATH", oldPath);
+        QCOMPARE(m_opener->Calls().size(), error ? 0 : 16);
     }
 
     void customWithUntouchedPickersIsThatOneDay()

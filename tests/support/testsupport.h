@@ -21,7 +21,8 @@ private:
 };
 
 // An opener program placed first on PATH that records every call: each call's
-// arguments, exactly as received. Exits with the given status.
+// arguments, exactly as received. Exits with the given status. Reading the
+// calls first lets the opener queue hand over every call made so far.
 class RecordingOpener {
 public:
     explicit RecordingOpener(int exitStatus = 0);
@@ -35,6 +36,26 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_oldPath;
 };
+
+// An opener placed first on PATH that notes "start ARG" when it is called,
+// then waits until Release() before it notes "end ARG" and exits: an opener
+// that stays in the foreground (as xdg-open does when it becomes the
+// browser), for as long as the test wants.
+class GatedOpener {
+public:
+    GatedOpener();
+    ~GatedOpener();
+    void Release();
+    QStringList Log() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldPath;
+};
+
+// Handles events until the opener queue has started every call made so far
+// and none is within its time limit.
+bool WaitForOpenerQueue(int timeoutMs = 60000);
 
 QByteArray ReadFileBytes(const QString &path);
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
