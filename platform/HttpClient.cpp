@@ -411,6 +411,9 @@ THttpClient::THttpClient(QObject *parent)
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    // A request given up while curl's lookup thread still waits for the
+    // name server must not hold the window until the lookup ends.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TTransfer::OnBody);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TTransfer::OnHeader);
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &TTransfer::OnPrereq);
