@@ -218,7 +218,21 @@ struct THttpClient::TTransfer {
         if (Stop == TStop::None)
             Stop = why;
         // Leaving the loop is enough: the connection goes with the transfer.
+        Quiet();
         Loop->quit();
+    }
+
+    // Nothing more to do until Get() goes on, which may be only once a
+    // modal window opened during the wait has closed: stop watching, or a
+    // socket that stays readable would keep that window's loop spinning.
+    void Quiet()
+    {
+        for (QTimer *t : {&CurlTimer, &ConnectTimer, &ReadTimer, &TotalTimer})
+            t->stop();
+        for (auto &[socket, w] : Watches)
+            for (QSocketNotifier *n : {w.Read.get(), w.Write.get()})
+                if (n)
+                    n->setEnabled(false);
     }
 
     // Sent, or reply data came: the connection stands, and the wait for
@@ -241,6 +255,7 @@ struct THttpClient::TTransfer {
             if (msg->msg == CURLMSG_DONE) {
                 Done = true;
                 Result = msg->data.result;
+                Quiet();
                 Loop->quit();
             }
         }
@@ -249,6 +264,8 @@ struct THttpClient::TTransfer {
     // Starts or stops watching a socket as curl asks.
     void Watch(curl_socket_t socket, int what)
     {
+        if (Done || Stop != TStop::None)
+            what = 0;   // over: whatever curl still does, nothing is watched
         TWatch &w = Watches[socket];
         const bool read = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
         const bool write = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
