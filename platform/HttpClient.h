@@ -1,12 +1,21 @@
 #pragma once
-// A small blocking HTTP(S) client on top of Qt Network. Get() waits on the
-// calling (user-interface) thread; while a TAntiFreeze exists it keeps the
-// window events handled during the wait, so the program stays usable.
+// A small blocking HTTPS client on top of libcurl. Get() waits on the calling
+// (user-interface) thread; while a TAntiFreeze exists it keeps the window
+// events handled during the wait, so the program stays usable.
+//
+// The transfer is driven from the Qt event loop (curl's multi interface, its
+// sockets watched by socket notifiers and its time-outs by a timer), so the
+// client starts no thread of its own; only curl's name lookup may run on one.
+// TLS comes from the OpenSSL that libcurl is linked against by soname
+// (libssl.so.3): Qt's TLS plugin, which loads OpenSSL by its unversioned
+// development names, is never used.
 //
 // What it does on every request:
-// - GET over HTTP/1.1, no proxy, the Accept and User-Agent headers of
-//   Request, and, with Compress on, Accept-Encoding "deflate, gzip,
-//   identity"; gzip and deflate bodies are inflated with zlib;
+// - GET over HTTP/1.1, https only, no proxy, no credentials; the headers
+//   are Host, the Accept and User-Agent of Request, Accept-Encoding ("deflate,
+//   gzip, identity" with Compress on, else "identity") and Cookie when one is
+//   kept, nothing else; gzip and deflate bodies are inflated with zlib here,
+//   never by curl, so that what inflating produces stays capped;
 // - cookies that a reply sets are kept for the client's life and sent back;
 // - redirects are never followed; only a status in the 200s counts;
 // - TLS 1.2 or later, the chain verified against the system's trusted roots
@@ -19,12 +28,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QString>
-
-class QNetworkAccessManager;
-class QNetworkCookieJar;
 
 class EHttpError : public Exception {
 public:
@@ -64,8 +68,9 @@ public:
     int TotalTimeout = 180000;
     // Cap on the body as received and on what inflating it may produce.
     qint64 MaxBodySize = 1024 * 1024;
-    // Authorities trusted besides the system's roots (tests use their own).
-    QList<QSslCertificate> ExtraCaCertificates;
+    // Authorities trusted besides the system's roots, each a PEM certificate
+    // (tests use their own).
+    QList<QByteArray> ExtraCaCertificates;
 
     // The value sent as Accept-Encoding while Compress is on.
     static QString AcceptEncoding();
@@ -78,15 +83,15 @@ public:
 
     // Status of the last reply that arrived, 0 if none.
     int ResponseCode() const { return m_responseCode; }
-    QNetworkCookieJar *CookieManager() const { return m_cookies; }
-    // The TLS settings every request uses.
-    QSslConfiguration SslConfiguration() const;
 
 private:
-    QNetworkAccessManager *m_manager = nullptr;
-    QNetworkCookieJar *m_cookies = nullptr;
+    struct TTransfer;
+    // curl's easy handle lives as long as the client: it holds the cookies.
+    void *m_easy = nullptr;
+    // The request under way while Get() waits, with its own multi handle
+    // and the connection; nothing is kept from one request to the next.
+    TTransfer *m_transfer = nullptr;
     int m_responseCode = 0;
-    bool m_busy = false;
 };
 
 // Undoes the Content-Encoding of a body (a comma-separated list of

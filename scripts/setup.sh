@@ -6,12 +6,12 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6network6 libqt6svg6
-  zlib1g-dev libssl-dev
+  zlib1g-dev libssl-dev libcurl4-openssl-dev
   libhunspell-dev hunspell-en-us
   xdg-utils xvfb xauth xdotool
   libbenchmark-dev
   clang libclang-rt-14-dev
-  openssl
+  openssl strace
 )
 
 missing=()

@@ -250,6 +250,15 @@ private Q_SLOTS:
         QVERIFY(!headers.contains("cookie"));
         QVERIFY(!headers.contains("authorization"));
         QVERIFY(m_server.Requests.at(1).contains("\r\nCookie: qbsession=4711"));
+        // Nothing else goes out: no language of the user, no cache wishes.
+        const QSet<QByteArray> allowed{"host", "accept", "user-agent", "accept-encoding", "connection", "cookie"};
+        for (const QByteArray &request : m_server.Requests) {
+            const QList<QByteArray> requestLines = request.split('\n');
+            for (qsizetype i = 1; i < requestLines.size(); ++i) {
+                const QByteArray name = requestLines.at(i).left(requestLines.at(i).indexOf(':')).trimmed().toLower();
+                QVERIFY2(allowed.contains(name), requestLines.at(i).constData());
+            }
+        }
 
         const QByteArray requestLine = lines.first().trimmed();
         QVERIFY2(requestLine.startsWith("GET /apps/quellbrook/version.php?v=") && requestLine.endsWith(" HTTP/1.1"),

@@ -141,10 +141,10 @@ bool TestPki::Make()
         || !MakeServer("good", "ca", "127.0.0.1", "good_ext") || !MakeServer("other", "ca", "other.example", "other_ext")
         || !MakeServer("stranger", "stranger-ca", "127.0.0.1", "good_ext"))
         return false;
-    const QList<QSslCertificate> ca = QSslCertificate::fromPath(Path("ca.pem"));
+    const QList<QSslCertificate> ca = QSslCertificate::fromPath(CaPath());
     if (ca.size() != 1)
         return false;
-    Ca = ca.first();
+    Ca = ca.first().toPem();
     Good = ServerConfig("good");
     OtherHost = ServerConfig("other");
     Stranger = ServerConfig("stranger");

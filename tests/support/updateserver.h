@@ -57,7 +57,8 @@ QByteArray Deflate(const QByteArray &data, int windowBits);
 // name and one from an authority the client does not know.
 struct TestPki {
     QTemporaryDir Dir;
-    QSslCertificate Ca;
+    // The test authority's certificate, PEM, as the client takes it.
+    QByteArray Ca;
     QSslConfiguration Good, OtherHost, Stranger;
 
     bool Make();
@@ -68,6 +69,10 @@ private:
     bool MakeAuthority(const QString &name, const QString &commonName);
     bool MakeServer(const QString &name, const QString &authority, const QString &commonName, const QString &ext);
     QSslConfiguration ServerConfig(const QString &name) const;
+
+public:
+    // Where the test authority's certificate lies, for a program run apart.
+    QString CaPath() const { return Path(QStringLiteral("ca.pem")); }
 };
 
 // The main window's HTTP client, made when missing.
