@@ -42,7 +42,9 @@ click() {  # click X Y (screen)
 }
 calls() { ls "$work/calls" | wc -l; }
 
-HOME="$work/home" PATH="$work/bin:$PATH" "$bin" &
+# The program reads no arguments, and Qt must not read any either: with
+# these the window would go off the screen and be laid out mirrored.
+HOME="$work/home" PATH="$work/bin:$PATH" "$bin" -platform offscreen -reverse &
 pid=$!
 main="$(waitfor 'Quellbrook - v2.0.0.7')" || fail "main window did not appear"
 sleep 1
