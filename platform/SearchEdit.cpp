@@ -369,12 +369,6 @@ void TSearchEdit::keyReleaseEvent(QKeyEvent *event)
     QLineEdit::keyReleaseEvent(event);
 }
 
-void TSearchEdit::focusInEvent(QFocusEvent *event)
-{
-    m_pressed.clear();
-    QLineEdit::focusInEvent(event);
-}
-
 void TSearchEdit::focusOutEvent(QFocusEvent *event)
 {
     // Keys held while the keyboard goes elsewhere are released elsewhere.
