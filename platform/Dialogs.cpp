@@ -56,30 +56,17 @@ public:
 
     QString OpenFile(const TFileDialogOptions &o) override
     {
-        QFileDialog dlg(QApplication::activeWindow(), o.Title, o.InitialDir, QtFilterFromPairs(o.Filter));
-        dlg.setAcceptMode(QFileDialog::AcceptOpen);
-        dlg.setFileMode(QFileDialog::ExistingFile);
-        return run(dlg, o);
+        return run(*MakeFileDialog(QApplication::activeWindow(), o, false));
     }
 
     QString SaveFile(const TFileDialogOptions &o) override
     {
-        QFileDialog dlg(QApplication::activeWindow(), o.Title, o.InitialDir, QtFilterFromPairs(o.Filter));
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setOption(QFileDialog::DontConfirmOverwrite, !o.OverwritePrompt);
-        if (!o.DefaultExt.isEmpty())
-            dlg.setDefaultSuffix(o.DefaultExt);
-        return run(dlg, o);
+        return run(*MakeFileDialog(QApplication::activeWindow(), o, true));
     }
 
 private:
-    static QString run(QFileDialog &dlg, const TFileDialogOptions &o)
+    static QString run(QFileDialog &dlg)
     {
-        const QStringList filters = dlg.nameFilters();
-        if (o.FilterIndex >= 1 && o.FilterIndex <= filters.size())
-            dlg.selectNameFilter(filters.at(o.FilterIndex - 1));
-        if (!o.FileName.isEmpty())
-            dlg.selectFile(o.FileName);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return QString();
         return dlg.selectedFiles().constFirst();
@@ -120,6 +107,29 @@ QString QtFilterFromPairs(const QString &filter)
         out << parts.at(i) + QStringLiteral(" (") + both.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));
+}
+
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget *parent, const TFileDialogOptions &o, bool save)
+{
+    auto dlg = std::make_unique<QFileDialog>(parent, o.Title, o.InitialDir, QtFilterFromPairs(o.Filter));
+    if (save) {
+        dlg->setAcceptMode(QFileDialog::AcceptSave);
+        dlg->setOption(QFileDialog::DontConfirmOverwrite, !o.OverwritePrompt);
+        if (!o.DefaultExt.isEmpty())
+            dlg->setDefaultSuffix(o.DefaultExt);
+    } else {
+        dlg->setAcceptMode(QFileDialog::AcceptOpen);
+        dlg->setFileMode(QFileDialog::ExistingFile);
+    }
+    // The description may name a pattern itself ("... (*.QBRS)"); Qt would
+    // add the patterns it filters by once more.
+    dlg->setOption(QFileDialog::HideNameFilterDetails);
+    const QStringList filters = dlg->nameFilters();
+    if (o.FilterIndex >= 1 && o.FilterIndex <= filters.size())
+        dlg->selectNameFilter(filters.at(o.FilterIndex - 1));
+    if (!o.FileName.isEmpty())
+        dlg->selectFile(o.FileName);
+    return dlg;
 }
 
 int ScriptedDialogs::MessageDlg(const QString &message, TMsgDlgType type, int buttons)

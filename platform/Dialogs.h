@@ -6,6 +6,10 @@
 #include <QQueue>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class QFileDialog;
+class QWidget;
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 
@@ -39,6 +43,11 @@ void SetDialogs(IDialogs *dialogs);
 
 // Converts the "Text|pattern|Text|pattern" filter into Qt's ";;" form.
 QString QtFilterFromPairs(const QString &filter);
+
+// The Qt file dialog the program shows for the options: open (an existing
+// file) or save. Each file type is shown by its description as given; its
+// patterns filter the list without being shown.
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget *parent, const TFileDialogOptions &options, bool save);
 
 class ScriptedDialogs : public IDialogs {
 public:

@@ -585,10 +585,19 @@ void TGrid::onViewSelectionChanged()
             r.Bottom = qMax(r.Bottom, range.bottom() + 1);
         }
     }
-    if (r == m_selection)
-        return;
+    // A click outside every cell (below the last row) empties the view's
+    // selection; the grid keeps its block while there are data rows, as
+    // anywhere else, and shows it again.
+    const TGridRect shown = r;
+    if (r.IsEmpty())
+        r = m_selection;
+    const TGridRect before = m_selection;
     m_selection = r;
-    Q_EMIT SelectionChanged();
+    clampSelection();
+    if (!(m_selection == shown))
+        applySelectionToView();
+    if (!(before == m_selection))
+        Q_EMIT SelectionChanged();
 }
 
 // ---- Events --------------------------------------------------------------

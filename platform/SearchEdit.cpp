@@ -335,12 +335,43 @@ void TSearchEdit::contextMenuEvent(QContextMenuEvent *event)
     menu->exec(event->globalPos());
 }
 
+namespace {
+
+// Which physical key an event is about. The scan code is the same for a
+// key's press and release; the key code can differ between them when a
+// modifier key changes in between (a "1" released as "!").
+quint64 PhysicalKey(const QKeyEvent *event)
+{
+    if (event->nativeScanCode() != 0)
+        return (quint64(1) << 32) | event->nativeScanCode();
+    return quint64(quint32(event->key()));
+}
+
+} // namespace
+
+void TSearchEdit::keyPressEvent(QKeyEvent *event)
+{
+    m_pressed.insert(PhysicalKey(event));
+    QLineEdit::keyPressEvent(event);
+}
+
 void TSearchEdit::keyReleaseEvent(QKeyEvent *event)
 {
-    if (!event->isAutoRepeat()) {
+    // A held key's repeats come as release and press pairs: the key stays
+    // down until its last release.
+    if (!event->isAutoRepeat() && m_pressed.remove(PhysicalKey(event))) {
+        // Forgotten before the handlers run: one may open a modal box whose
+        // keys must not count as pressed here.
         const QString typed = event->text();
         Q_EMIT KeyUp(VirtualKeyCode(event->key()), typed.isEmpty() ? QChar() : typed.at(0),
                      event->modifiers());
     }
     QLineEdit::keyReleaseEvent(event);
+}
+
+void TSearchEdit::focusOutEvent(QFocusEvent *event)
+{
+    // Keys held while the keyboard goes elsewhere are released elsewhere.
+    m_pressed.clear();
+    QLineEdit::focusOutEvent(event);
 }

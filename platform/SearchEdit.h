@@ -3,9 +3,11 @@
 // underlined and the context menu offers the dictionary's suggestions for the
 // word under the mouse. Without a dictionary the field is a plain field. A key
 // release is reported with the key's virtual key code (13 for Return), the
-// typed character and the modifier keys.
+// typed character and the modifier keys, but only for a key whose press the
+// field received itself.
 #include <QLineEdit>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 
@@ -64,11 +66,16 @@ public:
     QMenu *CreateSpellMenu(int position);
 
 Q_SIGNALS:
-    // A key was released (repeats of a held key are not reported).
+    // A key that was pressed in this field was released (repeats of a held
+    // key are not reported). A release whose press went elsewhere, such as
+    // the Return that closed a message box opened from a KeyUp handler, is
+    // not reported.
     void KeyUp(quint16 key, QChar keyChar, Qt::KeyboardModifiers shift);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
 
@@ -79,5 +86,7 @@ private:
 
     bool m_spellCheck = false;
     bool m_composing = false;
+    // Keys pressed while this field had the keyboard and not yet released.
+    QSet<quint64> m_pressed;
     QList<TTextRange> m_misspelled;
 };

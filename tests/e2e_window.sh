@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program in a real X window, driven as a person would: type a
 # phrase, tick a second kind, press Return; keep a phrase in the saved
-# searches and take it back; close with the toolbar's button.
+# searches and take it back; close warning boxes with Return; close with the
+# toolbar's button. The program is started with Qt options that it must not
+# obey.
 # Usage: e2e_window.sh /path/to/quellbrook
 set -euo pipefail
 bin="$(realpath "$1")"
@@ -42,7 +44,9 @@ click() {  # click X Y (screen)
 }
 calls() { ls "$work/calls" | wc -l; }
 
-HOME="$work/home" PATH="$work/bin:$PATH" "$bin" &
+# The program reads no arguments, and Qt must not read any either: with
+# these the window would go off the screen and be laid out mirrored.
+HOME="$work/home" PATH="$work/bin:$PATH" "$bin" -platform offscreen -reverse &
 pid=$!
 main="$(waitfor 'Quellbrook - v2.0.0.7')" || fail "main window did not appear"
 sleep 1
@@ -85,13 +89,48 @@ xdotool key Return
 for _ in $(seq 1 50); do [ "$(calls)" -ge 4 ] && break; sleep 0.1; done
 [ "$(cat "$work/calls/0002")" = "https://www.facebook.com/search/top/?q=blue+boots" ] || fail "phrase not handed back: $(cat "$work/calls/0002" 2>/dev/null)"
 
+# A warning box closed with Return stays closed: the key's release, which
+# comes to the field below the box, is not a Return typed in the field. The
+# key goes down and up apart, as a person's does: the box closes on the press.
+boxes() {  # the shown windows without a title of their own
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = quellbrook ] && echo "$w"
+  done | wc -l
+}
+returnclosesbox() {  # returnclosesbox WHAT: Return in the focused field warns
+  xdotool key Return
+  for _ in $(seq 1 50); do [ "$(boxes)" -ge 1 ] && break; sleep 0.1; done
+  [ "$(boxes)" -eq 1 ] || fail "$1: no warning box"
+  sleep 0.5
+  xdotool keydown Return
+  sleep 0.3
+  xdotool keyup Return
+  sleep 1.5
+  [ "$(boxes)" -eq 0 ] || fail "$1: the warning box came back after Return closed it"
+}
+click $((mx + 269 + 15)) $((my + 50 + 26 + 15))      # list button; the phrase field holds "blue boots"
+saved="$(waitfor 'Saved Searches')" || fail "saved-searches window did not appear again"
+sleep 0.5
+click $((sx + 189 + 100)) $((sy + 19 + 12))          # phrase field
+returnclosesbox "phrase already saved"
+xdotool key ctrl+a BackSpace
+returnclosesbox "saved searches, blank phrase"
+click $((sx + 422 + 35)) $((sy + 500 - 22 - 38 + 11 + 11))  # Cancel
+for _ in $(seq 1 50); do xdotool search --onlyvisible --name '^Saved Searches$' >/dev/null 2>&1 || break; sleep 0.1; done
+
+before="$(calls)"
+click $((mx + 18 + 100)) $((my + 50 + 26 + 15))      # phrase field
+xdotool key ctrl+a BackSpace
+returnclosesbox "main window, blank phrase"
+[ "$(calls)" -eq "$before" ] || fail "a search ran with both fields blank"
+
 # The toolbar's first button closes the program.
 click $((mx + 25)) $((my + 25))
 for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "program still running after close"
 wait "$pid" && status=0 || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
-echo "PASS: searched, saved, handed back and closed"
+echo "PASS: searched, saved, handed back, warned once per Return and closed"
 DRIVE
 chmod +x "$work/drive.sh"
 # An X server on a display number it picks itself (no race with other

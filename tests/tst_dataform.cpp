@@ -29,9 +29,10 @@
 
 namespace {
 
-void ReleaseKey(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+// A key pressed and released in a field.
+void TypeKey(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    QTest::keyRelease(w, key, mods);
+    QTest::keyClick(w, key, mods);
 }
 
 // Double-clicks the grid with the pointer at a point of the view's viewport
@@ -268,8 +269,43 @@ private Q_SLOTS:
         f->SetDataGrid();
         f->GroupEdit->setText("g");
         f->WordEdit->setText("p");
-        ReleaseKey(f->findChild<QLineEdit *>(field), Qt::Key(key), Qt::KeyboardModifiers(mods));
+        TypeKey(f->findChild<QLineEdit *>(field), Qt::Key(key), Qt::KeyboardModifiers(mods));
         QCOMPARE(Entries(*f->DataGrid), adds ? QStringList{"g|p"} : QStringList{"|"});
+    }
+
+    // Return in a field whose Add warns: the user closes the warning box
+    // with Return, whose release then reaches the field. That release is not
+    // a Return typed in the field: the box does not come back.
+    void returnThatClosedTheWarningAddsNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("saved phrase, phrase field")
+            << "WordEdit" << "red shoes" << "That search phrase has already been saved";
+        QTest::newRow("saved phrase, group field")
+            << "GroupEdit" << "red shoes" << "That search phrase has already been saved";
+        QTest::newRow("blank phrase") << "WordEdit" << " " << "Enter a search phrase";
+    }
+    void returnThatClosedTheWarningAddsNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, phrase);
+        QFETCH(QString, warning);
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, {"g|red shoes"});
+        s.Dialogs.Clear();
+        f->WordEdit->setText(phrase);
+        QLineEdit *edit = f->findChild<QLineEdit *>(field);
+        TypeKey(edit, Qt::Key_Return);
+        QCOMPARE(s.Dialogs.Messages(), QStringList{warning});
+        QTest::keyRelease(edit, Qt::Key_Return);   // the box's Return
+        QCOMPARE(s.Dialogs.Messages(), QStringList{warning});
+        // A Return typed in the field again warns again.
+        TypeKey(edit, Qt::Key_Return);
+        QCOMPARE(s.Dialogs.Messages(), (QStringList{warning, warning}));
+        QCOMPARE(Entries(*f->DataGrid), QStringList{"g|red shoes"});
     }
 
     void okHandsBack_data()

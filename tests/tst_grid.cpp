@@ -262,6 +262,53 @@ private Q_SLOTS:
         QCOMPARE(g.Selection(), TGridRect({0, 1, 1, 1}));
     }
 
+    // Clicks and Ctrl+clicks in the view; the block stays while there are
+    // data rows, wherever the click lands.
+    void clickOutsideTheCellsKeepsTheBlock_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<TGridRect>("expected");
+        QTest::newRow("below the last row") << "below" << int(Qt::NoModifier) << TGridRect({1, 2, 1, 3});
+        QTest::newRow("right of the last column") << "right" << int(Qt::NoModifier) << TGridRect({1, 2, 1, 3});
+        QTest::newRow("Ctrl below the last row") << "below" << int(Qt::ControlModifier) << TGridRect({1, 2, 1, 3});
+        QTest::newRow("on a cell") << "cell 0,1" << int(Qt::NoModifier) << TGridRect({0, 1, 0, 1});
+    }
+    void clickOutsideTheCellsKeepsTheBlock()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, modifiers);
+        QFETCH(TGridRect, expected);
+        TGrid g;
+        fill(g, {}, {"a", "b", "c"});
+        g.SetColumnWidth(0, 60);
+        g.SetColumnWidth(1, 60);
+        g.resize(300, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.SetSelection({1, 2, 1, 3});
+        QTableView *view = g.View();
+        const QRect lastCell = view->visualRect(g.Model()->index(2, 1));
+        QPoint at;
+        if (where == QLatin1String("below"))
+            at = QPoint(lastCell.center().x(), lastCell.bottom() + 30);
+        else if (where == QLatin1String("right"))
+            at = QPoint(lastCell.right() + 30, lastCell.center().y());
+        else
+            at = view->visualRect(g.Model()->index(0, 0)).center();
+        QVERIFY(!view->indexAt(at).isValid() || where.startsWith(QLatin1String("cell")));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::KeyboardModifiers(modifiers), at);
+        QCOMPARE(g.Selection(), expected);
+        // The view shows the grid's block.
+        QModelIndexList shown = view->selectionModel()->selectedIndexes();
+        std::sort(shown.begin(), shown.end());
+        QModelIndexList block;
+        for (int r = expected.Top; r <= expected.Bottom; ++r)
+            for (int c = expected.Left; c <= expected.Right; ++c)
+                block << g.Model()->index(r - 1, c);
+        QCOMPARE(shown, block);
+    }
+
     void columnWidthsFollowTheHeader()
     {
         TGrid g;

@@ -326,17 +326,30 @@ private Q_SLOTS:
         m_form->Search1Edit->SetText(QStringLiteral("red shoes"));
         m_form->SearchTypeGP->SetChecked(0, true);
         TSearchEdit *edit = field == 1 ? m_form->Search1Edit : m_form->Search2Edit;
-        QTest::keyRelease(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         const QStringList expected = searches ? QStringList{kSite + QStringLiteral("top/?q=red+shoes")} : QStringList{};
         QCOMPARE(m_opener->Arguments(), expected);
         QVERIFY(m_dialogs->Messages().isEmpty());
     }
 
+    void returnWithBothFieldsBlankWarns_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::newRow("phrase field") << 1;
+        QTest::newRow("site field") << 2;
+    }
     void returnWithBothFieldsBlankWarns()
     {
+        QFETCH(int, field);
+        TSearchEdit *edit = field == 1 ? m_form->Search1Edit : m_form->Search2Edit;
         m_form->Search1Edit->SetText(QStringLiteral(" \t "));
-        QTest::keyRelease(m_form->Search2Edit, Qt::Key_Return);
-        QCOMPARE(m_dialogs->Messages(), QStringList{QStringLiteral("Enter a search phrase")});
+        QTest::keyClick(edit, Qt::Key_Return);
+        const QStringList once{QStringLiteral("Enter a search phrase")};
+        QCOMPARE(m_dialogs->Messages(), once);
+        // The Return that closes the warning box is released over the
+        // field; the box does not come back.
+        QTest::keyRelease(edit, Qt::Key_Return);
+        QCOMPARE(m_dialogs->Messages(), once);
         QVERIFY(m_opener->Calls().isEmpty());
     }
 

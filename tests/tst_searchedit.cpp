@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,7 +144,7 @@ private Q_SLOTS:
         QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 13;
         QTest::newRow("Shift+Return") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << 13;
         QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 13;
-        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << 9;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << 27;
         QTest::newRow("letter") << int(Qt::Key_A) << int(Qt::ControlModifier) << 65;
         QTest::newRow("other key") << int(Qt::Key_F5) << int(Qt::NoModifier) << 0;
     }
@@ -154,20 +155,95 @@ private Q_SLOTS:
         QFETCH(int, code);
         TSearchEdit edit;
         QSignalSpy spy(&edit, &TSearchEdit::KeyUp);
-        QTest::keyRelease(&edit, Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
-        // The modifier keys' own releases may follow.
+        QTest::keyClick(&edit, Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
+        // The modifier keys' own releases follow.
         QVERIFY(spy.count() >= 1);
         QCOMPARE(spy.at(0).at(0).value<quint16>(), quint16(code));
         QCOMPARE(spy.at(0).at(2).value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(modifiers));
     }
 
-    void heldKeyRepeatsAreNotReported()
+    // Each step is one event for the field: "press K" / "release K" (K a key
+    // name; "@N" after it gives the keyboard's scan code N), "repeat K" (a
+    // held key's repeated release and press), "focus out", "focus in".
+    void keyUpOnlyForKeysPressedHere_data()
     {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("reported");
+        QTest::newRow("press and release") << QStringList{"press Return", "release Return"} << QList<int>{13};
+        QTest::newRow("release without press: a closed box's Return")
+            << QStringList{"release Return"} << QList<int>{};
+        QTest::newRow("second release of one press")
+            << QStringList{"press Return", "release Return", "release Return"} << QList<int>{13};
+        QTest::newRow("other key pressed") << QStringList{"press A", "release Return"} << QList<int>{};
+        QTest::newRow("two keys, released the other way round")
+            << QStringList{"press A", "press B", "release A", "release B"} << QList<int>{65, 66};
+        QTest::newRow("held key repeats, one report")
+            << QStringList{"press Return", "repeat Return", "repeat Return", "release Return"} << QList<int>{13};
+        QTest::newRow("keyboard went elsewhere in between")
+            << QStringList{"press Return", "focus out", "focus in", "release Return"} << QList<int>{};
+        QTest::newRow("pressed after the focus came back")
+            << QStringList{"focus out", "focus in", "press Return", "release Return"} << QList<int>{13};
+        // With Shift pressed in between, X reports the release of the "1" key
+        // as "!"; the physical key is the same.
+        QTest::newRow("same key, other key code")
+            << QStringList{"press 1@10", "release Exclam@10"} << QList<int>{0};
+        QTest::newRow("same key code, other physical key")
+            << QStringList{"press Return@36", "release Return@104"} << QList<int>{};
+    }
+    void keyUpOnlyForKeysPressedHere()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, reported);
         TSearchEdit edit;
         QSignalSpy spy(&edit, &TSearchEdit::KeyUp);
-        QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
-        QCoreApplication::sendEvent(&edit, &repeat);
-        QCOMPARE(spy.count(), 0);
+        for (const QString &step : std::as_const(steps)) {
+            if (step.startsWith(QLatin1String("focus"))) {
+                QFocusEvent focus(step.endsWith(QLatin1String("out")) ? QEvent::FocusOut : QEvent::FocusIn,
+                                  Qt::OtherFocusReason);
+                QCoreApplication::sendEvent(&edit, &focus);
+                continue;
+            }
+            const QString what = step.section(QLatin1Char(' '), 0, 0);
+            const QString keyText = step.section(QLatin1Char(' '), 1);
+            const QString name = keyText.section(QLatin1Char('@'), 0, 0);
+            const quint32 scanCode = keyText.section(QLatin1Char('@'), 1).toUInt();
+            bool known = false;
+            const int key = QMetaEnum::fromType<Qt::Key>().keyToValue(("Key_" + name).toLatin1(), &known);
+            QVERIFY2(known, qPrintable(name));
+            auto send = [&](QEvent::Type type, bool autoRepeat) {
+                QKeyEvent e(type, key, Qt::NoModifier, scanCode, 0, 0, QString(), autoRepeat);
+                QCoreApplication::sendEvent(&edit, &e);
+            };
+            if (what == QLatin1String("press")) {
+                send(QEvent::KeyPress, false);
+            } else if (what == QLatin1String("release")) {
+                send(QEvent::KeyRelease, false);
+            } else {
+                send(QEvent::KeyRelease, true);
+                send(QEvent::KeyPress, true);
+            }
+        }
+        QList<int> codes;
+        for (const QList<QVariant> &args : std::as_const(spy))
+            codes << args.at(0).value<quint16>();
+        QCOMPARE(codes, reported);
+    }
+
+    // A handler that opens a modal box on Return, which the user closes with
+    // Return: the box takes the press, the field gets the release.
+    void keyUpHandlerSeesItsKeyUpOnce()
+    {
+        TSearchEdit edit;
+        int boxes = 0;
+        QObject::connect(&edit, &TSearchEdit::KeyUp, &edit, [&](quint16 key, QChar, Qt::KeyboardModifiers) {
+            if (key != 13 || ++boxes > 5)
+                return;
+            // The box closes on the press of Return; its release comes back
+            // to the field.
+            QTest::keyRelease(&edit, Qt::Key_Return);
+        });
+        QTest::keyClick(&edit, Qt::Key_Return);
+        QCOMPARE(boxes, 1);
     }
 
 private:
