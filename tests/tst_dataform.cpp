@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
 #include "platform/IniFile.h"
+#include "platform/TextCodec.h"
 #include "saved/DataFrm.h"
 #include "savedsession.h"
 #include "support/testsupport.h"
@@ -40,6 +41,16 @@ void DoubleClickAt(QWidget *part, const QPoint &pos)
 {
     QCursor::setPos(part->mapToGlobal(pos));
     QTest::mouseDClick(part, Qt::LeftButton, Qt::NoModifier, pos);
+}
+
+// The data files kept aside because they could not be read, by full path.
+QStringList KeptDataFiles(const Session &s)
+{
+    QStringList out;
+    const QFileInfo data(s.DataFile());
+    for (const QFileInfo &fi : QDir(data.absolutePath()).entryInfoList({data.fileName() + ".unreadable-*"}, QDir::Files, QDir::Name))
+        out << data.path() + QLatin1Char('/') + fi.fileName();
+    return out;
 }
 
 } // namespace
@@ -174,17 +185,70 @@ private Q_SLOTS:
         WriteFileBytes(s.DataFile(), bytes);
         TDataForm *f = s.Create();
         const QString path = QFileInfo(s.DataFile()).absoluteFilePath();
-        QCOMPARE(s.Dialogs.Messages(), QStringList{"File contains no data or corrupt file " + path + "."});
+        // The refused file is moved aside at once, and the box says where.
+        const QStringList kept = KeptDataFiles(s);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(s.Dialogs.Messages(), QStringList{"File contains no data or corrupt file " + path + ". It has been moved to \""
+                                                   + kept.first() + "\" and is kept there."});
         QCOMPARE(s.Dialogs.Log.first().Type, TMsgDlgType::mtError);
         QCOMPARE(f->DataGrid->RowCount(), 2);
         QCOMPARE(Entries(*f->DataGrid), QStringList{"|"});
         QCOMPARE(f->DataGrid->Cells(1, 0), QStringLiteral("Saved Searches"));
-        QCOMPARE(ReadFileBytes(s.DataFile()), bytes);
+        QCOMPARE(ReadFileBytes(kept.first()), bytes);
+        QVERIFY(!QFile::exists(s.DataFile()));
 
-        // The next Add writes the list over it.
+        // The next Add writes the list beside the kept file.
         f->WordEdit->setText("red shoes");
         f->AddWordBtnClick();
         QCOMPARE(FileEntries(s.DataFile()), QStringList{"|red shoes"});
+        QCOMPARE(ReadFileBytes(kept.first()), bytes);
+        QCOMPARE(s.Dialogs.Log.size(), 1);
+    }
+
+    void damagedListSurvivesTheNextWrites()
+    {
+        // A thousand entries whose count line was damaged: the rows are all
+        // there, and they must still be there after Add and Ok.
+        Session s;
+        TGrid g;
+        g.SetRowCount(1001);
+        for (int row = 1; row <= 1000; ++row)
+            g.SetCells(1, row, QStringLiteral("phrase %1").arg(row));
+        const QString text = DecodeByBom(g.SaveToBytes()).Text;
+        const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
+        QCOMPARE(text.left(firstLineEnd), QStringLiteral("2,1001"));
+        const QByteArray damaged = EncodeWithBom(QStringLiteral("x,3") + text.mid(firstLineEnd), TTextEncoding::Utf16LE);
+        WriteFileBytes(s.DataFile(), damaged);
+
+        TDataForm *f = s.Create();
+        QCOMPARE(s.Dialogs.Log.size(), 1);
+        f->Show();
+        f->WordEdit->setText("red shoes");
+        f->AddWordBtnClick();
+        f->OkBtnClick();
+        QCOMPARE(FileEntries(s.DataFile()), QStringList{"|red shoes"});
+
+        // The kept file is the damaged one, byte for byte; with its count
+        // line mended it reads as the thousand entries.
+        const QStringList kept = KeptDataFiles(s);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(ReadFileBytes(kept.first()), damaged);
+        TGrid mended;
+        QVERIFY(mended.LoadFromBytes(EncodeWithBom(text, TTextEncoding::Utf16LE)));
+        QCOMPARE(mended.AllRowCount(), 1000);
+        QCOMPARE(mended.AllCells(1, 999), QStringLiteral("phrase 1000"));
+
+        // The next damaged file is kept under a name of its own, also within
+        // the same second; the earlier kept file stays as it was.
+        WriteFileBytes(s.DataFile(), "x,3\n");
+        delete DataForm;
+        DataForm = nullptr;
+        s.Create();
+        const QStringList both = KeptDataFiles(s);
+        QCOMPARE(both.size(), 2);
+        QCOMPARE(ReadFileBytes(kept.first()), damaged);
+        const QString second = both.at(both.first() == kept.first() ? 1 : 0);
+        QCOMPARE(ReadFileBytes(second), QByteArray("x,3\n"));
     }
 
     void dataFileReadAtStart()
