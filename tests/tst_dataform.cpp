@@ -225,6 +225,35 @@ private Q_SLOTS:
         QVERIFY(s.Dialogs.Log.isEmpty());
     }
 
+    void undecodableSettingsSurviveStartUp()
+    {
+        // A folder name stored in Latin-1 in a file read as UTF-8: the start
+        // that stores the column choice rewrites the file, and must put the
+        // name's bytes back as they were.
+        Session s;
+        const QByteArray latin1 = ReadFileBytes(TestData(QStringLiteral("ini/latin1-workingdir.ini")));
+        WriteFileBytes(SoftIniFile, latin1);
+        InitSharedState(s.Home.Path());
+        TDataForm *f = s.Create();
+        const QByteArray afterStart("\xEF\xBB\xBF[SETTINGS]\nWorkingDir=/home/j\xF6rg/B\xFC" "cher/\nDataColsCCBX=1,1,\n\n"
+                                    "[\xC4nderungen]\nTitel=Gr\xFC\xDF" "e\n\n");
+        QCOMPARE(ReadFileBytes(SoftIniFile), afterStart);
+
+        // The next start reads the same and writes nothing.
+        delete DataForm;
+        DataForm = nullptr;
+        InitSharedState(s.Home.Path());
+        f = s.Create();
+        QCOMPARE(ReadFileBytes(SoftIniFile), afterStart);
+
+        // A folder the user picks replaces the stored one; the rest stays.
+        s.Dialogs.NextFileName(s.Home.Path() + QStringLiteral("/saved.txt"));
+        f->SaveToTextFileMI->trigger();
+        QCOMPARE(ReadFileBytes(SoftIniFile),
+                 QByteArray("\xEF\xBB\xBF[SETTINGS]\nWorkingDir=") + QFile::encodeName(s.Home.Path())
+                     + QByteArray("/\nDataColsCCBX=1,1,\n\n[\xC4nderungen]\nTitel=Gr\xFC\xDF" "e\n\n"));
+    }
+
     void refusedDataFile_data()
     {
         QTest::addColumn<QByteArray>("bytes");
