@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 TIniFile::TIniFile(const QString &path)
     : m_path(path)
@@ -60,10 +61,14 @@ void TIniFile::Parse(const QByteArray &bytes)
         // Line by line, so that a line that does not decode keeps its bytes.
         // A line end is never part of a longer UTF-8 sequence, so the lines
         // are those of the decoded text.
+        // As when the whole text is decoded, a mark is dropped only at the
+        // very start; anywhere else it is the character U+FEFF.
         const QByteArray body = decoded.HadBom ? bytes.mid(3) : bytes;
+        QStringDecoder keepMark(QStringDecoder::Utf8,
+                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         ForEachLine(body, '\r', '\n', [&](qsizetype from, qsizetype length) {
             const QByteArray raw = body.mid(from, length);
-            Line line{QString::fromUtf8(raw), QByteArray()};
+            Line line{from == 0 ? QString::fromUtf8(raw) : QString(keepMark.decode(raw)), QByteArray()};
             if (line.Text.toUtf8() != raw)
                 line.Raw = raw;
             lines.append(line);

@@ -113,6 +113,19 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"q.ini"});
     }
 
+    void markInsideTheTextIsACharacter()
+    {
+        // Only the file's first bytes can be its mark; the same bytes at the
+        // start of a later line belong to that line's key name.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("q.ini"));
+        WriteFileBytes(path, "[SETTINGS]\n\xEF\xBB\xBFWorkingDir=/a/\n");
+        QCOMPARE(IniReadString(path, QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"), QStringLiteral("?")),
+                 QStringLiteral("?"));
+        IniWriteString(path, QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"), QStringLiteral("/b/"));
+        QCOMPARE(ReadFileBytes(path), QByteArray("\xEF\xBB\xBF[SETTINGS]\n\xEF\xBB\xBFWorkingDir=/a/\nWorkingDir=/b/\n\n"));
+    }
+
     void utf16FileWithAnOddByteIsKeptBeforeTheRewrite()
     {
         QTemporaryDir dir;
