@@ -33,12 +33,11 @@ QByteArray ReadWholeFile(const QString &path)
     return bytes;
 }
 
-TFileStamp FileStampOf(const QString &path)
+namespace {
+
+TFileStamp StampOf(const struct stat &st)
 {
     TFileStamp stamp;
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return stamp;
     stamp.Exists = true;
     stamp.Device = quint64(st.st_dev);
     stamp.Inode = quint64(st.st_ino);
@@ -49,6 +48,37 @@ TFileStamp FileStampOf(const QString &path)
     stamp.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 #endif
     return stamp;
+}
+
+} // namespace
+
+TFileStamp FileStampOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return TFileStamp();
+    return StampOf(st);
+}
+
+TFileStamp FileStampOf(const QFile &file)
+{
+    struct stat st {};
+    if (file.handle() < 0 || ::fstat(file.handle(), &st) != 0)
+        return TFileStamp();
+    return StampOf(st);
+}
+
+bool OpenRegularFileNoWait(QFile &file, const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -30,6 +30,12 @@ struct TFileStamp {
 // The stamp of what path names now (a link is followed); Exists is false
 // when nothing is there.
 TFileStamp FileStampOf(const QString &path);
+// The stamp of an open file, whatever name it has now.
+TFileStamp FileStampOf(const class QFile &file);
+// Opens the regular file at path for reading, without waiting: false, and
+// nothing opened, when it cannot be opened or is no regular file (a named
+// pipe put there is not waited on).
+bool OpenRegularFileNoWait(class QFile &file, const QString &path);
 
 // Moves the file (or whatever else) at path to path + suffix, or to
 // path + suffix + "-2", "-3"... when that name is taken: an earlier kept

@@ -24,8 +24,6 @@
 #include <QStatusBar>
 #include <QTableView>
 
-#include <algorithm>
-
 TDataForm *DataForm = nullptr;
 QString whichButton;
 
@@ -372,18 +370,16 @@ void TDataForm::FormCreate()
     // The data file, read once. A file the grid refuses is reported and the
     // window starts with the empty grid; the file is moved aside at once, so
     // that the next Add or Ok cannot write the list over entries that only
-    // it holds. The stamp is taken before the read: a file that changes
-    // while it is read is then merely read again before the next write.
+    // it holds. The file is held before it is read: one that another copy
+    // replaces meanwhile is then merely merged again before the next write.
     if (QFileInfo::exists(SearchesDataFile)) {
-        const TFileStamp stamp = FileStampOf(SearchesDataFile);
+        HoldDataFile();
         try {
             DataGrid->LoadFromFile(SearchesDataFile);
             if (DataGrid->AllRowCount() == 0)
                 DataGrid->SetRowCount(2);
-            RememberDataFile(stamp);
         } catch (const std::exception &e) {
             SetDataGrid();
-            RememberDataFile(stamp);
             Dialogs().MessageDlg(KeepUnreadableDataFile(e), TMsgDlgType::mtError, mbOK);
         }
     } else {
@@ -451,18 +447,21 @@ void TDataForm::SaveDataFile()
     }
     TakeInEntriesOnDisk();
     DataGrid->SaveToFile(SearchesDataFile, TGridRows::All);
-    RememberDataFile(FileStampOf(SearchesDataFile));
+    HoldDataFile();
 }
 
-void TDataForm::RememberDataFile(const TFileStamp &stamp)
+void TDataForm::HoldDataFile()
 {
-    m_dataStamp = stamp;
-    m_dataEntries.clear();
-    m_dataEntries.reserve(size_t(DataGrid->AllRowCount()));
-    for (int i = 0; i < DataGrid->AllRowCount(); ++i)
-        m_dataEntries.push_back(EntryKey(DataGrid->AllCells(0, i), DataGrid->AllCells(1, i)));
-    // Sorted only when a merge needs it, which is rare.
-    m_dataEntriesSorted = false;
+    // A file that cannot be held (not there, or not to be opened) is only
+    // stamped; a merge then has nothing to tell this window's deletions by.
+    auto held = std::make_unique<QFile>();
+    if (OpenRegularFileNoWait(*held, SearchesDataFile)) {
+        m_dataStamp = FileStampOf(*held);
+        m_dataHeld = std::move(held);
+    } else {
+        m_dataStamp = FileStampOf(SearchesDataFile);
+        m_dataHeld.reset();
+    }
 }
 
 QString TDataForm::KeepUnreadableDataFile(const std::exception &why)
@@ -478,6 +477,7 @@ QString TDataForm::KeepUnreadableDataFile(const std::exception &why)
         return text;
     try {
         const QString kept = MoveAside(SearchesDataFile, UnreadableSuffix());
+        m_dataHeld.reset();
         m_dataStamp = TFileStamp();
         return text + QLatin1Char(' ') + KeptText(QStringLiteral("It"), kept);
     } catch (const std::exception &e) {
@@ -518,9 +518,14 @@ void TDataForm::TakeInEntriesOnDisk()
                              TMsgDlgType::mtError, mbOK);
         return;
     }
-    if (!m_dataEntriesSorted) {
-        std::sort(m_dataEntries.begin(), m_dataEntries.end());
-        m_dataEntriesSorted = true;
+    // What the file held when this window last read or wrote it.
+    QSet<size_t> known;
+    if (m_dataHeld && m_dataHeld->seek(0)) {
+        TGrid before;
+        before.Clear();
+        if (before.LoadFromBytes(m_dataHeld->readAll()))
+            for (int i = 0; i < before.AllRowCount(); ++i)
+                known.insert(EntryKey(before.AllCells(0, i), before.AllCells(1, i)));
     }
     QSet<size_t> held;
     held.reserve(DataGrid->AllRowCount());
@@ -533,7 +538,7 @@ void TDataForm::TakeInEntriesOnDisk()
         if (Trim(phrase).isEmpty())
             continue;
         const size_t key = EntryKey(group, phrase);
-        if (held.contains(key) || std::binary_search(m_dataEntries.begin(), m_dataEntries.end(), key))
+        if (held.contains(key) || known.contains(key))
             continue;
         AppendEntry(group, phrase);
         held.insert(key);

@@ -8,8 +8,10 @@
 #include "saved/ConstrainedForm.h"
 #include "saved/SavedSearchCommands.h"
 
+#include <QFile>
+
 #include <functional>
-#include <vector>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -170,17 +172,18 @@ private:
     // Appends the entries that the data file on disk holds and that this
     // window neither holds nor held at its last read or write.
     void TakeInEntriesOnDisk();
-    // Remembers the data file as this window read or wrote it.
-    void RememberDataFile(const TFileStamp &stamp);
+    // Holds the data file as it is now, as this window reads or has just
+    // written it.
+    void HoldDataFile();
 
     TSavedTotals m_totals;
     bool m_totalsDirty = true;
-    // The data file as this window last read or wrote it, and the entries
-    // (group and phrase, by hash) it held then: what tells an entry that
-    // another copy added from one that this window deleted.
+    // The data file as this window last read or wrote it, held open: when
+    // another copy replaces the file, this one still reads what it held,
+    // which tells an entry the other copy added from one this window
+    // deleted. Nothing is read from it unless the file was replaced.
+    std::unique_ptr<QFile> m_dataHeld;
     TFileStamp m_dataStamp;
-    std::vector<size_t> m_dataEntries;
-    bool m_dataEntriesSorted = false;
     // A data file that could not be read at start and could not be moved
     // aside: it must not be written over.
     bool m_unreadableDataFileInPlace = false;
