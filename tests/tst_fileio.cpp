@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestFileIO : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -60,6 +62,42 @@ private Q_SLOTS:
         // The same number of bytes, written again at once.
         TIniFile::WriteFileAtomically(path, "SAME SIZE");
         QVERIFY(FileStampOf(path) != first);
+    }
+
+    void heldFileIsTheOneReadAfterAReplace()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.qbrd"));
+        TIniFile::WriteFileAtomically(path, "before");
+        QFile held;
+        QVERIFY(OpenRegularFileNoWait(held, path));
+        const TFileStamp stamp = FileStampOf(held);
+        QCOMPARE(stamp, FileStampOf(path));
+        TIniFile::WriteFileAtomically(path, "after!");
+        QVERIFY(FileStampOf(path) != stamp);
+        QCOMPARE(FileStampOf(held), stamp);
+        QCOMPARE(held.readAll(), QByteArray("before"));
+    }
+
+    void onlyARegularFileIsHeld_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe nobody writes") << "pipe";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("nothing") << "none";
+    }
+    void onlyARegularFileIsHeld()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.qbrd"));
+        if (kind == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        QFile held;
+        QVERIFY(!OpenRegularFileNoWait(held, path));
+        QVERIFY(!held.isOpen());
     }
 };
 
