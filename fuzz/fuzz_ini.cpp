@@ -15,5 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     again.Parse(EncodeWithBom(text, ini.Encoding()));
     if (again.ToText() != text)
         __builtin_trap();
+    // The bytes a rewrite gives (undecodable lines as they were) read back
+    // to the same text, and their own rewrite changes nothing.
+    const QByteArray bytes = ini.ToBytes();
+    TIniFile reread(QString{});
+    reread.Parse(bytes);
+    if (reread.ToText() != text || reread.ToBytes() != bytes)
+        __builtin_trap();
     return 0;
 }

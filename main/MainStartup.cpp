@@ -46,6 +46,26 @@ TAntiFreeze *myf = nullptr;
 const QString kSettings = QStringLiteral("SETTINGS");
 const QString kWorkingDir = QStringLiteral("WorkingDir");
 
+// The former settings file's lines with LF line ends, in the encoding they
+// were read in, with its mark. A UTF-8 file is changed byte by byte, so that
+// a line it cannot decode arrives as it was.
+QByteArray FormerSettingsAsWritten(const QByteArray &bytes)
+{
+    const TDecodedText decoded = DecodeByBom(bytes);
+    if (decoded.Encoding == TTextEncoding::Utf8) {
+        QByteArray body = decoded.HadBom ? bytes.mid(3) : bytes;
+        body.replace("\r\n", "\n").replace('\r', '\n');
+        if (!body.isEmpty() && !body.endsWith('\n'))
+            body += '\n';
+        return QByteArrayLiteral("\xEF\xBB\xBF") + body;
+    }
+    QString text = decoded.Text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return EncodeWithBom(text, decoded.Encoding);
+}
+
 // Copies the former settings file over the current one (lines kept, in the
 // encoding they were read in, LF line ends), deletes it only once that write
 // has succeeded, and removes the former folder when it is then empty.
@@ -57,12 +77,7 @@ void MoveFormerSettings(const QString &home)
     const QString formerIni = formerDir + SoftwareName + QStringLiteral(".ini");
     if (QFileInfo(formerIni).isFile()) {
         try {
-            const TDecodedText decoded = DecodeByBom(ReadWholeFile(formerIni));
-            QString text = decoded.Text;
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-                text += QLatin1Char('\n');
-            TIniFile::WriteFileAtomically(SoftIniFile, EncodeWithBom(text, decoded.Encoding));
+            TIniFile::WriteFileAtomically(SoftIniFile, FormerSettingsAsWritten(ReadWholeFile(formerIni)));
             QFile::remove(formerIni);
         } catch (const std::exception &e) {
             qWarning("Quellbrook: former settings not moved: %s", e.what());

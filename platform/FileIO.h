@@ -3,6 +3,7 @@
 // picks.
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 // The bytes of a regular file (a link to one is followed). Anything else in
 // its place (a folder, a named pipe, a device) is refused rather than opened:
@@ -13,3 +14,37 @@ QByteArray ReadWholeFile(const QString &path);
 // Opens a regular file for reading under the same rule, for readers that
 // take it in blocks.
 void OpenRegularFile(class QFile &file, const QString &path);
+
+// What tells one version of a file from the next without reading it: the
+// file a path names (device and inode), its size and its modification time.
+// Every write of the program's own files makes a new file and renames it over
+// the old one, so each write gives a new stamp.
+struct TFileStamp {
+    bool Exists = false;
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0;
+    bool operator==(const TFileStamp &) const = default;
+};
+// The stamp of what path names now (a link is followed); Exists is false
+// when nothing is there.
+TFileStamp FileStampOf(const QString &path);
+// The stamp of an open file, whatever name it has now.
+TFileStamp FileStampOf(const class QFile &file);
+// Opens the regular file at path for reading, without waiting: false, and
+// nothing opened, when it cannot be opened or is no regular file (a named
+// pipe put there is not waited on).
+bool OpenRegularFileNoWait(class QFile &file, const QString &path);
+
+// Moves the file (or whatever else) at path to path + suffix, or to
+// path + suffix + "-2", "-3"... when that name is taken: an earlier kept
+// file is never replaced, also when another program takes a name at the same
+// moment. One rename, so the content is either at its old name or at its
+// new one. Returns the new path; throws EFileError when it cannot be moved.
+QString MoveAside(const QString &path, const QString &suffix);
+// Keeps a copy of the file at path under the same kind of free name, and
+// leaves the file where it is: a second name for the same file when the file
+// system allows one, else a byte copy. Returns the copy's path; throws
+// EFileError when no copy could be made.
+QString KeepCopyAside(const QString &path, const QString &suffix);

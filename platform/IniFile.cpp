@@ -3,8 +3,10 @@
 #include "platform/FileIO.h"
 #include "platform/Strings.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 TIniFile::TIniFile(const QString &path)
     : m_path(path)
@@ -14,34 +16,86 @@ TIniFile::TIniFile(const QString &path)
     Parse(ReadWholeFile(path));
 }
 
+namespace {
+
+// The lines of a text: CR LF, LF and CR each end one; a line end at the very
+// end starts one more, empty line.
+template <class Text, class Unit, class Fn>
+void ForEachLine(const Text &text, Unit cr, Unit lf, Fn &&onLine)
+{
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start <= n) {
+        qsizetype end = start;
+        while (end < n && text.at(end) != lf && text.at(end) != cr)
+            ++end;
+        onLine(start, end - start);
+        if (end < n && text.at(end) == cr && end + 1 < n && text.at(end + 1) == lf)
+            ++end;
+        start = end + 1;
+    }
+}
+
+QByteArray EncodeText(const QString &text, TTextEncoding encoding)
+{
+    if (encoding == TTextEncoding::Utf8)
+        return text.toUtf8();
+    return EncodeWithBom(text, encoding).mid(2);
+}
+
+QByteArray Mark(TTextEncoding encoding)
+{
+    return EncodeWithBom(QString(), encoding);
+}
+
+} // namespace
+
 void TIniFile::Parse(const QByteArray &bytes)
 {
     const TDecodedText decoded = DecodeByBom(bytes);
     m_encoding = decoded.Encoding;
     m_sections.clear();
-    parseText(decoded.Text);
+    m_keepAside = false;
+    QList<Line> lines;
+    if (m_encoding == TTextEncoding::Utf8) {
+        // Line by line, so that a line that does not decode keeps its bytes.
+        // A line end is never part of a longer UTF-8 sequence, so the lines
+        // are those of the decoded text.
+        // As when the whole text is decoded, a mark is dropped only at the
+        // very start; anywhere else it is the character U+FEFF.
+        const QByteArray body = decoded.HadBom ? bytes.mid(3) : bytes;
+        QStringDecoder keepMark(QStringDecoder::Utf8,
+                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        ForEachLine(body, '\r', '\n', [&](qsizetype from, qsizetype length) {
+            const QByteArray raw = body.mid(from, length);
+            Line line{from == 0 ? QString::fromUtf8(raw) : QString(keepMark.decode(raw)), QByteArray()};
+            if (line.Text.toUtf8() != raw)
+                line.Raw = raw;
+            lines.append(line);
+        });
+    } else {
+        // UTF-16 keeps every unit, paired or not; only an odd last byte is
+        // lost.
+        m_keepAside = bytes.size() % 2 != 0;
+        const QString &text = decoded.Text;
+        ForEachLine(text, QLatin1Char('\r'), QLatin1Char('\n'),
+                    [&](qsizetype from, qsizetype length) { lines.append({text.mid(from, length), QByteArray()}); });
+    }
+    parseLines(lines);
 }
 
-void TIniFile::parseText(const QString &text)
+void TIniFile::parseLines(const QList<Line> &lines)
 {
     Section *current = nullptr;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    while (start <= n) {
-        qsizetype end = start;
-        while (end < n && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
-            ++end;
-        const QString line = Trim(text.mid(start, end - start));
-        if (end < n && text.at(end) == QLatin1Char('\r') && end + 1 < n && text.at(end + 1) == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
+    for (const Line &l : lines) {
+        const QString line = Trim(l.Text);
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) && line.size() >= 2) {
             const QString name = Trim(line.mid(1, line.size() - 2));
             current = findSection(name);
             if (!current) {
-                m_sections.append({name, {}});
+                m_sections.append({name, {}, l.Raw});
                 current = &m_sections.last();
             }
             continue;
@@ -49,6 +103,7 @@ void TIniFile::parseText(const QString &text)
         if (!current)
             continue;
         Key k;
+        k.Raw = l.Raw;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) {
             k.Name = line;
@@ -97,17 +152,18 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     m_modified = true;
     Section *s = findSection(section);
     if (!s) {
-        m_sections.append({section, {}});
+        m_sections.append({section, {}, {}});
         s = &m_sections.last();
     }
     for (Key &k : s->Keys) {
         if (k.Name.compare(key, Qt::CaseInsensitive) == 0) {
             k.Value = value;
             k.HasValue = true;
+            k.Raw.clear();
             return;
         }
     }
-    s->Keys.append({key, value, true});
+    s->Keys.append({key, value, true, {}});
 }
 
 QString TIniFile::ToText() const
@@ -126,11 +182,40 @@ QString TIniFile::ToText() const
     return out;
 }
 
+QByteArray TIniFile::ToBytes() const
+{
+    QByteArray out = Mark(m_encoding);
+    const QByteArray lf = EncodeText(QStringLiteral("\n"), m_encoding);
+    for (const Section &s : m_sections) {
+        if (!s.Raw.isEmpty())
+            out += s.Raw + lf;
+        else
+            out += EncodeText(QLatin1Char('[') + s.Name + QStringLiteral("]\n"), m_encoding);
+        for (const Key &k : s.Keys) {
+            if (!k.Raw.isEmpty()) {
+                out += k.Raw + lf;
+                continue;
+            }
+            QString line = k.Name;
+            if (k.HasValue)
+                line += QLatin1Char('=') + k.Value;
+            out += EncodeText(line + QLatin1Char('\n'), m_encoding);
+        }
+        out += lf;
+    }
+    return out;
+}
+
 void TIniFile::UpdateFile()
 {
     if (!m_modified)
         return;
-    WriteFileAtomically(m_path, EncodeWithBom(ToText(), m_encoding));
+    if (m_keepAside && QFileInfo::exists(m_path)) {
+        KeepCopyAside(m_path, QStringLiteral(".unreadable-")
+                                  + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        m_keepAside = false;
+    }
+    WriteFileAtomically(m_path, ToBytes());
     m_modified = false;
 }
 

@@ -4,10 +4,14 @@
 // search-in-results bar with the status totals, and the hand-back of one
 // phrase to the main window's phrase field or site field.
 #include "platform/Dialogs.h"
+#include "platform/FileIO.h"
 #include "saved/ConstrainedForm.h"
 #include "saved/SavedSearchCommands.h"
 
+#include <QFile>
+
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -129,6 +133,11 @@ public:
     // empty grid, else as a new last row (after hidden rows, shown).
     void AppendEntry(const QString &group, const QString &phrase);
     // Writes the data file with every saved search, hidden ones included.
+    // When the file changed on disk since this window last read or wrote it
+    // (another copy of the program saved its list), the entries that the
+    // other copy added are appended to the list first, so that the write
+    // loses none of them. A data file that cannot be read is kept aside
+    // before it is replaced, never written over.
     void SaveDataFile();
     // The totals as the status bar shows them: recounted, and the two
     // labels set, only when the list or the filter has changed since the
@@ -157,9 +166,27 @@ private:
     void RecordWorkingDir(const QString &filePath);
     void RemoveBlankPhraseRows();
     void EndShowing(int result);
+    // Moves the data file that could not be read out of the way of the next
+    // write; the text to show says where it went.
+    QString KeepUnreadableDataFile(const std::exception &why);
+    // Appends the entries that the data file on disk holds and that this
+    // window neither holds nor held at its last read or write.
+    void TakeInEntriesOnDisk();
+    // Holds the data file as it is now, as this window reads or has just
+    // written it.
+    void HoldDataFile();
 
     TSavedTotals m_totals;
     bool m_totalsDirty = true;
+    // The data file as this window last read or wrote it, held open: when
+    // another copy replaces the file, this one still reads what it held,
+    // which tells an entry the other copy added from one this window
+    // deleted. Nothing is read from it unless the file was replaced.
+    std::unique_ptr<QFile> m_dataHeld;
+    TFileStamp m_dataStamp;
+    // A data file that could not be read at start and could not be moved
+    // aside: it must not be written over.
+    bool m_unreadableDataFileInPlace = false;
 };
 
 extern TDataForm *DataForm;

@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
 #include "platform/IniFile.h"
+#include "platform/TextCodec.h"
 #include "saved/DataFrm.h"
 #include "savedsession.h"
 #include "support/testsupport.h"
@@ -27,6 +28,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace {
 
 // A key pressed and released in a field.
@@ -41,6 +49,64 @@ void DoubleClickAt(QWidget *part, const QPoint &pos)
 {
     QCursor::setPos(part->mapToGlobal(pos));
     QTest::mouseDClick(part, Qt::LeftButton, Qt::NoModifier, pos);
+}
+
+// Holds a file where it is: its folder made read-only, or, for the
+// superuser whom modes do not stop, the file marked immutable.
+class TFolderLock {
+public:
+    TFolderLock(const QString &folder, const QString &file)
+        : m_folder(folder), m_file(file)
+    {
+        if (geteuid() != 0) {
+            m_locked = QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            m_byMode = m_locked;
+        } else {
+            m_locked = SetImmutable(true);
+        }
+    }
+    ~TFolderLock() { Unlock(); }
+    bool Locked() const { return m_locked; }
+    void Unlock()
+    {
+        if (!m_locked)
+            return;
+        if (m_byMode)
+            QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        else
+            SetImmutable(false);
+        m_locked = false;
+    }
+
+private:
+    bool SetImmutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(m_file).constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+    QString m_folder;
+    QString m_file;
+    bool m_locked = false;
+    bool m_byMode = false;
+};
+
+// The data files kept aside because they could not be read, by full path.
+QStringList KeptDataFiles(const Session &s)
+{
+    QStringList out;
+    const QFileInfo data(s.DataFile());
+    for (const QFileInfo &fi : QDir(data.absolutePath()).entryInfoList({data.fileName() + ".unreadable-*"}, QDir::Files, QDir::Name))
+        out << data.path() + QLatin1Char('/') + fi.fileName();
+    return out;
 }
 
 } // namespace
@@ -160,6 +226,35 @@ private Q_SLOTS:
         QVERIFY(s.Dialogs.Log.isEmpty());
     }
 
+    void undecodableSettingsSurviveStartUp()
+    {
+        // A folder name stored in Latin-1 in a file read as UTF-8: the start
+        // that stores the column choice rewrites the file, and must put the
+        // name's bytes back as they were.
+        Session s;
+        const QByteArray latin1 = ReadFileBytes(TestData(QStringLiteral("ini/latin1-workingdir.ini")));
+        WriteFileBytes(SoftIniFile, latin1);
+        InitSharedState(s.Home.Path());
+        TDataForm *f = s.Create();
+        const QByteArray afterStart("\xEF\xBB\xBF[SETTINGS]\nWorkingDir=/home/j\xF6rg/B\xFC" "cher/\nDataColsCCBX=1,1,\n\n"
+                                    "[\xC4nderungen]\nTitel=Gr\xFC\xDF" "e\n\n");
+        QCOMPARE(ReadFileBytes(SoftIniFile), afterStart);
+
+        // The next start reads the same and writes nothing.
+        delete DataForm;
+        DataForm = nullptr;
+        InitSharedState(s.Home.Path());
+        f = s.Create();
+        QCOMPARE(ReadFileBytes(SoftIniFile), afterStart);
+
+        // A folder the user picks replaces the stored one; the rest stays.
+        s.Dialogs.NextFileName(s.Home.Path() + QStringLiteral("/saved.txt"));
+        f->SaveToTextFileMI->trigger();
+        QCOMPARE(ReadFileBytes(SoftIniFile),
+                 QByteArray("\xEF\xBB\xBF[SETTINGS]\nWorkingDir=") + QFile::encodeName(s.Home.Path())
+                     + QByteArray("/\nDataColsCCBX=1,1,\n\n[\xC4nderungen]\nTitel=Gr\xFC\xDF" "e\n\n"));
+    }
+
     void refusedDataFile_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -175,17 +270,213 @@ private Q_SLOTS:
         WriteFileBytes(s.DataFile(), bytes);
         TDataForm *f = s.Create();
         const QString path = QFileInfo(s.DataFile()).absoluteFilePath();
-        QCOMPARE(s.Dialogs.Messages(), QStringList{"File contains no data or corrupt file " + path + "."});
+        // The refused file is moved aside at once, and the box says where.
+        const QStringList kept = KeptDataFiles(s);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(s.Dialogs.Messages(), QStringList{"File contains no data or corrupt file " + path + ". It has been moved to \""
+                                                   + kept.first() + "\" and is kept there."});
         QCOMPARE(s.Dialogs.Log.first().Type, TMsgDlgType::mtError);
         QCOMPARE(f->DataGrid->RowCount(), 2);
         QCOMPARE(Entries(*f->DataGrid), QStringList{"|"});
         QCOMPARE(f->DataGrid->Cells(1, 0), QStringLiteral("Saved Searches"));
-        QCOMPARE(ReadFileBytes(s.DataFile()), bytes);
+        QCOMPARE(ReadFileBytes(kept.first()), bytes);
+        QVERIFY(!QFile::exists(s.DataFile()));
 
-        // The next Add writes the list over it.
+        // The next Add writes the list beside the kept file.
         f->WordEdit->setText("red shoes");
         f->AddWordBtnClick();
         QCOMPARE(FileEntries(s.DataFile()), QStringList{"|red shoes"});
+        QCOMPARE(ReadFileBytes(kept.first()), bytes);
+        QCOMPARE(s.Dialogs.Log.size(), 1);
+    }
+
+    void damagedListSurvivesTheNextWrites()
+    {
+        // A thousand entries whose count line was damaged: the rows are all
+        // there, and they must still be there after Add and Ok.
+        Session s;
+        TGrid g;
+        g.SetRowCount(1001);
+        for (int row = 1; row <= 1000; ++row)
+            g.SetCells(1, row, QStringLiteral("phrase %1").arg(row));
+        const QString text = DecodeByBom(g.SaveToBytes()).Text;
+        const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
+        QCOMPARE(text.left(firstLineEnd), QStringLiteral("2,1001"));
+        const QByteArray damaged = EncodeWithBom(QStringLiteral("x,3") + text.mid(firstLineEnd), TTextEncoding::Utf16LE);
+        WriteFileBytes(s.DataFile(), damaged);
+
+        TDataForm *f = s.Create();
+        QCOMPARE(s.Dialogs.Log.size(), 1);
+        f->Show();
+        f->WordEdit->setText("red shoes");
+        f->AddWordBtnClick();
+        f->OkBtnClick();
+        QCOMPARE(FileEntries(s.DataFile()), QStringList{"|red shoes"});
+
+        // The kept file is the damaged one, byte for byte; with its count
+        // line mended it reads as the thousand entries.
+        const QStringList kept = KeptDataFiles(s);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(ReadFileBytes(kept.first()), damaged);
+        TGrid mended;
+        QVERIFY(mended.LoadFromBytes(EncodeWithBom(text, TTextEncoding::Utf16LE)));
+        QCOMPARE(mended.AllRowCount(), 1000);
+        QCOMPARE(mended.AllCells(1, 999), QStringLiteral("phrase 1000"));
+
+        // The next damaged file is kept under a name of its own, also within
+        // the same second; the earlier kept file stays as it was.
+        WriteFileBytes(s.DataFile(), "x,3\n");
+        delete DataForm;
+        DataForm = nullptr;
+        s.Create();
+        const QStringList both = KeptDataFiles(s);
+        QCOMPARE(both.size(), 2);
+        QCOMPARE(ReadFileBytes(kept.first()), damaged);
+        const QString second = both.at(both.first() == kept.first() ? 1 : 0);
+        QCOMPARE(ReadFileBytes(second), QByteArray("x,3\n"));
+    }
+
+    void unreadableFileThatCannotBeMovedIsNotWrittenOver()
+    {
+        Session s;
+        const QByteArray bytes("x,3\n0,1,garden\n1,1,rose seeds\n");
+        WriteFileBytes(s.DataFile(), bytes);
+        TFolderLock lock(s.Home.DataDir(), s.DataFile());
+        if (!lock.Locked())
+            QSKIP("the file cannot be held in place here");
+        TDataForm *f = s.Create();
+        QCOMPARE(s.Dialogs.Log.size(), 1);
+        QVERIFY2(s.Dialogs.Log.first().Text.contains("could not be moved aside and is not written over"),
+                 qPrintable(s.Dialogs.Log.first().Text));
+        f->Show();
+
+        // Add keeps the row in the list and says why nothing was saved; Ok
+        // hands nothing back and the window stays open.
+        f->WordEdit->setText("red shoes");
+        f->AddWordBtn->click();
+        QCOMPARE(s.Dialogs.Log.size(), 2);
+        QCOMPARE(s.Dialogs.Log.last().Type, TMsgDlgType::mtError);
+        QVERIFY2(s.Dialogs.Log.last().Text.contains("so the list is not saved over it"), qPrintable(s.Dialogs.Log.last().Text));
+        QCOMPARE(Entries(*f->DataGrid), QStringList{"|red shoes"});
+        f->OkBtn->click();
+        QCOMPARE(s.Dialogs.Log.size(), 3);
+        QVERIFY(f->isVisible());
+        QVERIFY(s.HandedBack().isEmpty());
+        QCOMPARE(ReadFileBytes(s.DataFile()), bytes);
+        QVERIFY(KeptDataFiles(s).isEmpty());
+
+        // Once it can be moved, the next Ok moves it, says where, and writes.
+        lock.Unlock();
+        f->OkBtn->click();
+        const QStringList kept = KeptDataFiles(s);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(ReadFileBytes(kept.first()), bytes);
+        QCOMPARE(s.Dialogs.Log.size(), 4);
+        QCOMPARE(s.Dialogs.Log.last().Type, TMsgDlgType::mtInformation);
+        QVERIFY(s.Dialogs.Log.last().Text.contains(kept.first()));
+        QCOMPARE(FileEntries(s.DataFile()), QStringList{"|red shoes"});
+        QVERIFY(!f->isVisible());
+    }
+
+    // Two copies of the program on one data folder: each step is "a" or "b"
+    // (the copy), then "+group|phrase" (Add), "-phrase" (the row deleted in
+    // the list, nothing written) or "ok".
+    void twoCopiesLoseNothing_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("file");
+        QTest::newRow("each copy's addition") << QStringList{"a+|alpha one", "b+|beta two"}
+                                              << QStringList{"g|one", "g|two", "|beta two", "|alpha one"};
+        QTest::newRow("written on Ok") << QStringList{"a+|alpha one", "bok"}
+                                       << QStringList{"g|one", "g|two", "|alpha one"};
+        QTest::newRow("back and forth") << QStringList{"a+|alpha one", "b+|beta two", "a+|gamma", "bok"}
+                                        << QStringList{"g|one", "g|two", "|beta two", "|alpha one", "|gamma"};
+        QTest::newRow("this copy's deletion stays") << QStringList{"a-two", "b+|beta two", "aok"}
+                                                    << QStringList{"g|one", "|beta two"};
+        QTest::newRow("the other copy's deletion is undone") << QStringList{"b-two", "b+|beta two", "a+|alpha one"}
+                                                             << QStringList{"g|one", "g|two", "|alpha one", "|beta two"};
+        QTest::newRow("same entry in both, once") << QStringList{"a+g|three", "b+g|three"}
+                                                  << QStringList{"g|one", "g|two", "g|three"};
+        QTest::newRow("same phrase, other group") << QStringList{"a+x|three", "b+y|three"}
+                                                  << QStringList{"g|one", "g|two", "y|three", "x|three"};
+    }
+    void twoCopiesLoseNothing()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, file);
+        Session s;
+        TGrid g;
+        g.SetRowCount(3);
+        g.SetCells(0, 1, "g");
+        g.SetCells(1, 1, "one");
+        g.SetCells(0, 2, "g");
+        g.SetCells(1, 2, "two");
+        g.SaveToFile(s.DataFile());
+        TDataForm *a = s.Create();
+        std::unique_ptr<TDataForm> b(new TDataForm);
+        b->CreateComponents();
+        b->FormCreate();
+        TDataForm *last = nullptr;
+        for (const QString &step : steps) {
+            TDataForm *f = step.startsWith('a') ? a : b.get();
+            const QString what = step.mid(1);
+            if (what.startsWith('+')) {
+                const QStringList parts = what.mid(1).split('|');
+                f->GroupEdit->setText(parts.at(0));
+                f->WordEdit->setText(parts.at(1));
+                f->AddWordBtnClick();
+                last = f;
+            } else if (what.startsWith('-')) {
+                for (int row = 1; row < f->DataGrid->RowCount(); ++row)
+                    if (f->DataGrid->Cells(1, row) == what.mid(1))
+                        f->DataGrid->DeleteRow(row);
+            } else {
+                f->WordEdit->setText("chosen");
+                f->OkBtnClick();
+                last = f;
+            }
+        }
+        QCOMPARE(FileEntries(s.DataFile()), file);
+        // The copy that wrote last shows what it wrote.
+        QCOMPARE(Entries(*last->DataGrid), file);
+        QVERIFY(s.Dialogs.Log.isEmpty());
+    }
+
+    void otherCopysEntriesReachAFilteredList()
+    {
+        Session s;
+        TDataForm *a = s.Create();
+        std::unique_ptr<TDataForm> b(new TDataForm);
+        b->CreateComponents();
+        b->FormCreate();
+        a->WordEdit->setText("alpha one");
+        a->AddWordBtnClick();
+        // b filters its list down to one entry, then adds.
+        b->SearchBtnClick();
+        b->DataColsCCBX->CheckAll();
+        b->SearchEdit->setText("shipping");
+        QCOMPARE(b->DataGrid->RowCount(), 2);
+        b->WordEdit->setText("beta two");
+        b->AddWordBtnClick();
+        const QStringList expected = DefaultEntries() << "|beta two" << "|alpha one";
+        QCOMPARE(FileEntries(s.DataFile()), expected);
+        QCOMPARE(Entries(*b->DataGrid), expected);
+        QVERIFY(s.Dialogs.Log.isEmpty());
+    }
+
+    void fileDamagedByAnotherProgramIsKeptBeforeTheWrite()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        WriteFileBytes(s.DataFile(), "x,3\n");
+        f->WordEdit->setText("red shoes");
+        f->AddWordBtnClick();
+        const QStringList kept = KeptDataFiles(s);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(ReadFileBytes(kept.first()), QByteArray("x,3\n"));
+        QCOMPARE(s.Dialogs.Log.size(), 1);
+        QVERIFY(s.Dialogs.Log.first().Text.contains(kept.first()));
+        QCOMPARE(FileEntries(s.DataFile()), DefaultEntries() << "|red shoes");
     }
 
     void dataFileReadAtStart()

@@ -77,6 +77,71 @@ private Q_SLOTS:
                  QByteArray("\xEF\xBB\xBF[SETTINGS]\nWorkingDir=/a/\nDataColsCCBX=0,1,\n\n[X]\ny=1\n\n[New]\nz=\n\n"));
     }
 
+    void undecodableLinesKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("key");      // written in SETTINGS
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray latin1 = ReadFileBytes(TestData(QStringLiteral("ini/latin1-workingdir.ini")));
+        QTest::newRow("latin-1, another key written")
+            << latin1 << "DataColsCCBX"
+            << QByteArray("\xEF\xBB\xBF[SETTINGS]\nWorkingDir=/home/j\xF6rg/B\xFC" "cher/\nDataColsCCBX=v\n\n"
+                          "[\xC4nderungen]\nTitel=Gr\xFC\xDF" "e\n\n");
+        QTest::newRow("latin-1, its own key written")
+            << latin1 << "workingdir"
+            << QByteArray("\xEF\xBB\xBF[SETTINGS]\nWorkingDir=v\n\n[\xC4nderungen]\nTitel=Gr\xFC\xDF" "e\n\n");
+        QTest::newRow("cut sequence, blanks kept with it")
+            << QByteArray("\xEF\xBB\xBF[SETTINGS]\n  WorkingDir = /a\xE2\x82 \nx=1\n") << "DataColsCCBX"
+            << QByteArray("\xEF\xBB\xBF[SETTINGS]\n  WorkingDir = /a\xE2\x82 \nx=1\nDataColsCCBX=v\n\n");
+        QTest::newRow("overlong form and a key without value")
+            << QByteArray("[SETTINGS]\r\nflag\xC0\xAF\r\n") << "DataColsCCBX"
+            << QByteArray("\xEF\xBB\xBF[SETTINGS]\nflag\xC0\xAF\nDataColsCCBX=v\n\n");
+    }
+    void undecodableLinesKeepTheirBytes()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("q.ini"));
+        WriteFileBytes(path, before);
+        IniWriteString(path, QStringLiteral("SETTINGS"), key, QStringLiteral("v"));
+        QCOMPARE(ReadFileBytes(path), after);
+        // Read again and rewritten, nothing moves.
+        IniWriteString(path, QStringLiteral("SETTINGS"), key, QStringLiteral("v"));
+        QCOMPARE(ReadFileBytes(path), after);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"q.ini"});
+    }
+
+    void markInsideTheTextIsACharacter()
+    {
+        // Only the file's first bytes can be its mark; the same bytes at the
+        // start of a later line belong to that line's key name.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("q.ini"));
+        WriteFileBytes(path, "[SETTINGS]\n\xEF\xBB\xBFWorkingDir=/a/\n");
+        QCOMPARE(IniReadString(path, QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"), QStringLiteral("?")),
+                 QStringLiteral("?"));
+        IniWriteString(path, QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"), QStringLiteral("/b/"));
+        QCOMPARE(ReadFileBytes(path), QByteArray("\xEF\xBB\xBF[SETTINGS]\n\xEF\xBB\xBFWorkingDir=/a/\nWorkingDir=/b/\n\n"));
+    }
+
+    void utf16FileWithAnOddByteIsKeptBeforeTheRewrite()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("q.ini"));
+        const QByteArray before = utf16(QStringLiteral("[SETTINGS]\nWorkingDir=/a/\n"), true) + QByteArray("\x41", 1);
+        WriteFileBytes(path, before);
+        IniWriteString(path, QStringLiteral("SETTINGS"), QStringLiteral("DataColsCCBX"), QStringLiteral("1,1,"));
+        QCOMPARE(ReadFileBytes(path), utf16(QStringLiteral("[SETTINGS]\nWorkingDir=/a/\nDataColsCCBX=1,1,\n\n"), true));
+        const QStringList kept = QDir(dir.path()).entryList({"q.ini.unreadable-*"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(ReadFileBytes(dir.filePath(kept.first())), before);
+        // The rewritten file is whole: the next write keeps nothing more.
+        IniWriteString(path, QStringLiteral("SETTINGS"), QStringLiteral("DataColsCCBX"), QStringLiteral("0,1,"));
+        QCOMPARE(QDir(dir.path()).entryList({"q.ini.unreadable-*"}, QDir::Files).size(), 1);
+    }
+
     void writeIntoAVanishedFolderIsReported()
     {
         QTemporaryDir dir;
@@ -157,6 +222,19 @@ private Q_SLOTS:
         InitSharedState(home.Path());
         QCOMPARE(WorkingDir, QStringLiteral("/later/"));
         QVERIFY(QFileInfo(former).isDir());
+    }
+
+    void formerSettingsKeepUndecodableBytes()
+    {
+        TempHome home;
+        const QString former = home.Path() + QStringLiteral("/Quellbrook/");
+        QDir().mkpath(former);
+        WriteFileBytes(former + QStringLiteral("quellbrook.ini"),
+                       ReadFileBytes(TestData(QStringLiteral("ini/latin1-workingdir.ini"))));
+        InitSharedState(home.Path());
+        QCOMPARE(ReadFileBytes(SoftIniFile),
+                 QByteArray("\xEF\xBB\xBF[SETTINGS]\nWorkingDir=/home/j\xF6rg/B\xFC" "cher/\n[\xC4nderungen]\nTitel=Gr\xFC\xDF" "e\n"));
+        QVERIFY(!QFileInfo::exists(former));
     }
 
     void formerFolderWithOnlyItsSettingsIsRemoved()
