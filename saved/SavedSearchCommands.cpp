@@ -1,5 +1,12 @@
 #include "saved/SavedSearchCommands.h"
 #include "app/header.h"
+#include "platform/Exception.h"
+
+#include <QIODevice>
+#include <QStringDecoder>
+#include <QtEndian>
+
+#include <cstring>
 
 TSavedEntry SplitDefaultEntry(const QString &text)
 {
@@ -12,57 +19,343 @@ TSavedEntry SplitDefaultEntry(const QString &text)
 
 QStringList ImportPhrasesFromText(const QString &text)
 {
-    const QString comma = QStringLiteral(",");
-    QString joined = myReplace(text, QStringLiteral("\r\n"), comma);
-    joined = myReplace(joined, QStringLiteral("\r"), comma);
-    joined = myReplace(joined, QStringLiteral("\n"), comma);
+    TPhraseSplitter splitter;
+    splitter.Feed(text);
+    splitter.Finish();
+    return splitter.List();
+}
 
-    QStringList list;
-    // The list's texts by their case-folded form, so that the test stays one
-    // look-up per piece however long the file is. The piece is compared as
-    // trimmed, before its quotes go; the list holds the texts without them.
-    QSet<QString> held;
-    for (const QStringView piece : QStringView(joined).split(QLatin1Char(','))) {
-        const QString trimmed = Trim(piece.toString());
-        if (trimmed.isEmpty() || held.contains(trimmed.toCaseFolded()))
+// ---- The import list ---------------------------------------------------------------
+
+namespace {
+// A piece at least this long that was gathered over several parts becomes
+// the phrase itself instead of being copied.
+constexpr qsizetype kTakeOverPiece = 64 * 1024;
+} // namespace
+
+void TPhraseSplitter::Feed(QStringView text)
+{
+    const QChar *p = text.data();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u > u',' || (u != u',' && u != u'\n' && u != u'\r'))
             continue;
-        const QString phrase = deletesub(QStringLiteral("\""), trimmed);
-        held.insert(phrase.toCaseFolded());
-        list << phrase;
+        if (m_piece.isEmpty()) {
+            piece(QStringView(p + start, i - start), false);
+        } else {
+            m_piece.append(p + start, i - start);
+            piece(m_piece, true);
+            if (m_piece.capacity() > kTakeOverPiece)
+                m_piece = QString();
+            else
+                m_piece.resize(0);
+        }
+        start = i + 1;
     }
-    return list;
+    if (start < n)
+        m_piece.append(p + start, n - start);
 }
 
-QStringList TextExportLines(const QStringList &phrases)
+void TPhraseSplitter::Finish()
 {
-    QStringList lines;
-    for (const QString &p : phrases) {
-        const QString t = Trim(p);
-        if (!t.isEmpty())
-            lines << t;
-    }
-    return lines;
+    if (!m_piece.isEmpty())
+        piece(m_piece, true);
+    m_piece = QString();
 }
 
-QByteArray TextExportBytes(const QStringList &lines)
+void TPhraseSplitter::Reset()
 {
-    QByteArray out = QByteArrayLiteral("\xEF\xBB\xBF");
-    for (const QString &line : lines) {
-        out += line.toUtf8();
-        out += '\n';
-    }
-    return out;
+    m_list.clear();
+    m_piece = QString();
+    m_slots.clear();
+    m_slots.shrink_to_fit();
 }
 
-QString ClipboardText(const QStringList &phrases)
+void TPhraseSplitter::piece(QStringView text, bool inBuffer)
 {
-    QString out;
-    for (const QString &p : phrases) {
-        if (p.isEmpty())
+    // The piece is compared as trimmed, before its quotes go; the list holds
+    // the texts without them.
+    const QStringView trimmed = TrimmedView(text);
+    if (trimmed.isEmpty())
+        return;
+    const size_t hash = FoldedHash(trimmed);
+    if (held(trimmed, hash, false))
+        return;
+    const qsizetype quotes = trimmed.count(u'"');
+    QString phrase;
+    if (inBuffer && trimmed.size() >= kTakeOverPiece) {
+        // A long piece is the phrase: its quotes go in place.
+        const qsizetype from = trimmed.data() - m_piece.constData();
+        const qsizetype to = from + trimmed.size();
+        QChar *d = m_piece.data();
+        qsizetype w = 0;
+        for (qsizetype i = from; i < to; ++i)
+            if (d[i] != u'"')
+                d[w++] = d[i];
+        m_piece.truncate(w);
+        phrase = std::move(m_piece);
+        m_piece = QString();
+        if (phrase.capacity() - phrase.size() > phrase.size() / 8)
+            phrase.squeeze();
+    } else if (quotes == 0) {
+        phrase = trimmed.toString();
+    } else {
+        phrase.resize(trimmed.size() - quotes);
+        QChar *d = phrase.data();
+        for (const QChar c : trimmed)
+            if (c != u'"')
+                *d++ = c;
+    }
+    const size_t phraseHash = quotes == 0 ? hash : FoldedHash(phrase);
+    const bool repeats = quotes > 0 && held(phrase, phraseHash, true);
+    m_list.append(phrase);
+    index(phraseHash, m_list.size() - 1);
+    if (OnPhrase)
+        OnPhrase(m_list.constLast(), repeats);
+}
+
+bool TPhraseSplitter::held(QStringView text, size_t hash, bool exact) const
+{
+    if (m_slots.empty())
+        return false;
+    const size_t mask = m_slots.size() - 1;
+    const quint32 h = quint32(hash);
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const TSlot &slot = m_slots[i];
+        if (slot.At == 0)
+            return false;
+        if (slot.Hash != h)
             continue;
-        out += p;
-        out += QStringLiteral("\r\n");
+        const QString &other = m_list.at(slot.At - 1);
+        if (exact ? QStringView(other) == text : FoldedEqual(other, text))
+            return true;
     }
+}
+
+void TPhraseSplitter::index(size_t hash, qsizetype at)
+{
+    // Open addressing, kept at most half full.
+    if (size_t(m_list.size()) * 2 > m_slots.size()) {
+        std::vector<TSlot> old;
+        old.swap(m_slots);
+        m_slots.assign(qMax<size_t>(1024, old.size() * 2), TSlot{0, 0});
+        const size_t mask = m_slots.size() - 1;
+        for (const TSlot &slot : old) {
+            if (slot.At == 0)
+                continue;
+            size_t i = slot.Hash & mask;
+            while (m_slots[i].At != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t i = quint32(hash) & mask;
+    while (m_slots[i].At != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = TSlot{quint32(hash), quint32(at + 1)};
+}
+
+// ---- Text files ----------------------------------------------------------------------
+
+namespace {
+
+// Windows-1252 bytes 80 to 9F; the five the code page leaves free stand for
+// the control characters of the same number.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// How many of the last bytes start a UTF-8 sequence that the bytes do not
+// complete (0 to 3).
+qsizetype IncompleteUtf8Tail(const uchar *p, qsizetype n)
+{
+    for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
+        const uchar b = p[n - back];
+        if ((b & 0xC0) == 0x80)
+            continue;   // a continuation byte: look further back
+        const qsizetype need = b >= 0xF0 && b <= 0xF7 ? 4 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xC0 && b < 0xE0 ? 2 : 1;
+        return need > back ? back : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+TTextImport::TTextImport(QIODevice *file, qint64 block)
+    : m_file(file)
+    , m_block(qMax<qint64>(4, block))
+{
+    m_splitter.OnPhrase = [this](const QString &phrase, bool repeats) {
+        if (m_outcome != TOutcome::Running || phrase.isEmpty() || repeats || (IsSaved && IsSaved(phrase)))
+            return;
+        if (MaxNew >= 0 && m_new.size() >= MaxNew) {
+            fail(TOutcome::TooMany);
+            return;
+        }
+        m_new.append(phrase);
+    };
+}
+
+TTextImport::TOutcome TTextImport::Run()
+{
+    while (Step()) {
+    }
+    return m_outcome;
+}
+
+bool TTextImport::Step()
+{
+    if (m_outcome != TOutcome::Running)
+        return false;
+    if (m_mode == TMode::Start && m_pos == 0) {
+        m_size = m_file->size();
+        if (!m_file->seek(0))
+            throw EFileError(QStringLiteral("Cannot read file. %1").arg(m_file->errorString()));
+    }
+    const qsizetype kept = m_bytes.size();
+    m_bytes.resize(kept + m_block);
+    const qint64 got = m_file->read(m_bytes.data() + kept, m_block);
+    if (got < 0)
+        throw EFileError(QStringLiteral("Cannot read file. %1").arg(m_file->errorString()));
+    m_bytes.resize(kept + got);
+    m_pos += got;
+    const bool last = got == 0;
+
+    qsizetype from = 0;
+    if (m_mode == TMode::Start) {
+        if (m_bytes.size() < 3 && !last)
+            return true;   // too little yet to see a mark
+        const auto *b = reinterpret_cast<const uchar *>(m_bytes.constData());
+        const qsizetype n = m_bytes.size();
+        if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+            m_mode = TMode::Utf16LE;
+            from = 2;
+        } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+            m_mode = TMode::Utf16BE;
+            from = 2;
+        } else if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+            m_mode = TMode::Utf8Bom;
+            from = 3;
+        } else {
+            m_mode = TMode::Utf8;
+        }
+    }
+    if (!decode(m_bytes.constData() + from, m_bytes.size() - from, last))
+        return m_outcome == TOutcome::Running;
+    if (!check(m_text))
+        return false;
+    m_splitter.Feed(m_text);
+    if (m_outcome != TOutcome::Running)
+        return false;
+    if (!last)
+        return true;
+    m_splitter.Finish();
+    if (m_outcome != TOutcome::Running)
+        return false;
+    if (m_c1Seen) {
+        fail(TOutcome::NotText);
+        return false;
+    }
+    m_outcome = TOutcome::Done;
+    return false;
+}
+
+bool TTextImport::decode(const char *p, qsizetype n, bool last)
+{
+    // What a block leaves undecoded (the start of a character that the next
+    // block completes) goes to the front of m_bytes.
+    qsizetype left = 0;
+    const auto *b = reinterpret_cast<const uchar *>(p);
+    switch (m_mode) {
+    case TMode::Start:
+        break;
+    case TMode::Utf8:
+    case TMode::Utf8Bom: {
+        left = last ? 0 : IncompleteUtf8Tail(b, n);
+        const QByteArrayView whole(p, n - left);
+        if (m_mode == TMode::Utf8 && !whole.isValidUtf8()) {
+            restart();
+            return false;
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        m_text.resize(decoder.requiredSpace(whole.size()));
+        const QChar *end = decoder.appendToBuffer(m_text.data(), whole);
+        m_text.truncate(end - m_text.constData());
+        break;
+    }
+    case TMode::Utf16LE:
+    case TMode::Utf16BE: {
+        const qsizetype units = n / 2;
+        left = last ? 0 : n - units * 2;
+        m_text.resize(units);
+        auto *d = reinterpret_cast<char16_t *>(m_text.data());
+        if (m_mode == TMode::Utf16LE)
+            qFromLittleEndian<char16_t>(b, units, d);
+        else
+            qFromBigEndian<char16_t>(b, units, d);
+        break;
+    }
+    case TMode::Windows1252: {
+        m_text.resize(n);
+        QChar *d = m_text.data();
+        for (qsizetype i = 0; i < n; ++i)
+            d[i] = QChar(b[i] >= 0x80 && b[i] < 0xA0 ? kWindows1252High[b[i] - 0x80] : char16_t(b[i]));
+        break;
+    }
+    }
+    char *front = m_bytes.data();
+    std::memmove(front, p + n - left, size_t(left));
+    m_bytes.truncate(left);
+    return true;
+}
+
+bool TTextImport::check(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && (u < 0x7F || u >= 0xA0))
+            continue;
+        if (u == u'\t' || u == u'\n' || u == u'\r')
+            continue;
+        // A C1 control in text read as UTF-8 may yet turn out to be two
+        // Windows-1252 letters; it refuses the file only at the end.
+        if (u >= 0x80 && m_mode == TMode::Utf8) {
+            m_c1Seen = true;
+            continue;
+        }
+        fail(TOutcome::NotText);
+        return false;
+    }
+    return true;
+}
+
+void TTextImport::restart()
+{
+    m_mode = TMode::Windows1252;
+    m_splitter.Reset();
+    m_new.clear();
+    m_bytes.clear();
+    m_c1Seen = false;
+    m_pos = 0;
+    if (!m_file->seek(0))
+        throw EFileError(QStringLiteral("Cannot read file. %1").arg(m_file->errorString()));
+}
+
+void TTextImport::fail(TOutcome why)
+{
+    m_outcome = why;
+    m_new.clear();
+}
+
+QStringList TTextImport::TakeNewPhrases()
+{
+    QStringList out = std::move(m_new);
+    m_new.clear();
+    m_splitter.Reset();
     return out;
 }
 
