@@ -1,7 +1,5 @@
 #include "platform/Strings.h"
 
-#include <QStringEncoder>
-
 QString Trim(const QString &s)
 {
     qsizetype b = 0, e = s.size();
@@ -37,8 +35,32 @@ qsizetype Utf8SizeBound(QStringView s)
 
 char *AppendUtf8(char *out, QStringView s)
 {
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    return encoder.appendToBuffer(out, s);
+    // As QString::toUtf8: a surrogate without its partner becomes "?".
+    auto *w = reinterpret_cast<uchar *>(out);
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i].unicode();
+        if (u < 0x80) {
+            *w++ = uchar(u);
+        } else if (u < 0x800) {
+            *w++ = uchar(0xC0 | (u >> 6));
+            *w++ = uchar(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *w++ = uchar(0xE0 | (u >> 12));
+            *w++ = uchar(0x80 | ((u >> 6) & 0x3F));
+            *w++ = uchar(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            const char32_t cp = QChar::surrogateToUcs4(u, s[i + 1].unicode());
+            ++i;
+            *w++ = uchar(0xF0 | (cp >> 18));
+            *w++ = uchar(0x80 | ((cp >> 12) & 0x3F));
+            *w++ = uchar(0x80 | ((cp >> 6) & 0x3F));
+            *w++ = uchar(0x80 | (cp & 0x3F));
+        } else {
+            *w++ = '?';
+        }
+    }
+    return reinterpret_cast<char *>(w);
 }
 
 QString AsciiLower(const QString &s)
