@@ -213,6 +213,19 @@ int TGrid::AppendRow(const QStringList &cells)
     return RowCount() - 1;
 }
 
+void TGrid::AppendRowsWithColumn(int col, const QStringList &texts)
+{
+    if (texts.isEmpty() || col < 0 || col >= m_colCount)
+        return;
+    BeginUpdate();
+    const int firstIndex = AllRowCount();
+    appendRows(int(texts.size()), nullptr);
+    const size_t w = size_t(m_colCount);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        m_cells[(size_t(firstIndex) + size_t(i)) * w + size_t(col)] = texts.at(i);
+    EndUpdate();
+}
+
 void TGrid::DeleteRow(int row) { RemoveRows(row, 1); }
 
 void TGrid::RemoveRows(int row, int count)

@@ -147,5 +147,11 @@ size_t FoldedHash(QStringView s)
         h ^= u;
         h *= 0x100000001b3ull;
     }
-    return size_t(h ^ (h >> 29));
+    // Every bit of the result depends on every unit (MurmurHash3's finaliser).
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return size_t(h);
 }

@@ -721,10 +721,12 @@ void TDataForm::LoadFromTextFileMIClick()
         ShowWarningMessage(kTooMany.arg(maxDataRows));
         return;
     }
-    {
+    if (!phrases.isEmpty()) {
         TUpdateLock lock(DataGrid);
-        for (const QString &phrase : phrases)
-            AppendEntry(QString(), phrase);
+        // The first may go into the blank row of the empty list; the rest
+        // are appended in one go.
+        AppendEntry(QString(), phrases.first());
+        DataGrid->AppendRowsWithColumn(1, phrases.sliced(1));
     }
     RecordWorkingDir(path);
 }

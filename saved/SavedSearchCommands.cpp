@@ -35,24 +35,37 @@ constexpr qsizetype kTakeOverPiece = 64 * 1024;
 
 void TPhraseSplitter::Feed(QStringView text)
 {
+    // The pieces that lie whole in this part are found and hashed first, so
+    // that the index slot of each can be fetched from memory a few pieces
+    // before it is needed.
     const QChar *p = text.data();
     const qsizetype n = text.size();
+    m_spans.clear();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i].unicode();
         if (u > u',' || (u != u',' && u != u'\n' && u != u'\r'))
             continue;
-        if (m_piece.isEmpty()) {
-            piece(QStringView(p + start, i - start), false);
-        } else {
+        if (!m_piece.isEmpty()) {
             m_piece.append(p + start, i - start);
             piece(m_piece, true);
             if (m_piece.capacity() > kTakeOverPiece)
                 m_piece = QString();
             else
                 m_piece.resize(0);
+        } else {
+            const QStringView trimmed = TrimmedView(QStringView(p + start, i - start));
+            if (!trimmed.isEmpty())
+                m_spans.push_back(TSpan{trimmed.data() - p, trimmed.size(), quint32(FoldedHash(trimmed))});
         }
         start = i + 1;
+    }
+    constexpr size_t kAhead = 8;
+    for (size_t k = 0; k < m_spans.size(); ++k) {
+        if (k + kAhead < m_spans.size() && !m_slots.empty())
+            __builtin_prefetch(&m_slots[m_spans[k + kAhead].Hash & (m_slots.size() - 1)]);
+        const TSpan &span = m_spans[k];
+        take(QStringView(p + span.From, span.Size), span.Hash, false);
     }
     if (start < n)
         m_piece.append(p + start, n - start);
@@ -68,6 +81,8 @@ void TPhraseSplitter::Finish()
 void TPhraseSplitter::Reset()
 {
     m_list.clear();
+    m_spans.clear();
+    m_spans.shrink_to_fit();
     m_piece = QString();
     m_slots.clear();
     m_slots.shrink_to_fit();
@@ -75,13 +90,18 @@ void TPhraseSplitter::Reset()
 
 void TPhraseSplitter::piece(QStringView text, bool inBuffer)
 {
+    const QStringView trimmed = TrimmedView(text);
+    if (!trimmed.isEmpty())
+        take(trimmed, quint32(FoldedHash(trimmed)), inBuffer);
+}
+
+void TPhraseSplitter::take(QStringView trimmed, quint32 hash, bool inBuffer)
+{
     // The piece is compared as trimmed, before its quotes go; the list holds
     // the texts without them.
-    const QStringView trimmed = TrimmedView(text);
-    if (trimmed.isEmpty())
-        return;
-    const size_t hash = FoldedHash(trimmed);
-    if (held(trimmed, hash, false))
+    grow();
+    size_t slot = 0;
+    if (held(trimmed, hash, false, slot))
         return;
     const qsizetype quotes = trimmed.count(u'"');
     QString phrase;
@@ -108,54 +128,60 @@ void TPhraseSplitter::piece(QStringView text, bool inBuffer)
             if (c != u'"')
                 *d++ = c;
     }
-    const size_t phraseHash = quotes == 0 ? hash : FoldedHash(phrase);
-    const bool repeats = quotes > 0 && held(phrase, phraseHash, true);
-    m_list.append(phrase);
-    index(phraseHash, m_list.size() - 1);
+    bool repeats = false;
+    quint32 phraseHash = hash;
+    if (quotes > 0) {
+        phraseHash = quint32(FoldedHash(phrase));
+        repeats = held(phrase, phraseHash, true, slot);
+        if (repeats) {
+            // Only the first of the equal texts needs a place in the index.
+            while (m_slots[slot].At != 0)
+                slot = (slot + 1) & (m_slots.size() - 1);
+        }
+    }
+    m_list.append(std::move(phrase));
+    m_slots[slot] = TSlot{phraseHash, quint32(m_list.size())};
     if (OnPhrase)
         OnPhrase(m_list.constLast(), repeats);
 }
 
-bool TPhraseSplitter::held(QStringView text, size_t hash, bool exact) const
+bool TPhraseSplitter::held(QStringView text, quint32 hash, bool exact, size_t &free) const
 {
-    if (m_slots.empty())
-        return false;
+    // Open addressing with linear probing; free is where the probe ended.
     const size_t mask = m_slots.size() - 1;
-    const quint32 h = quint32(hash);
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const TSlot &slot = m_slots[i];
-        if (slot.At == 0)
+        if (slot.At == 0) {
+            free = i;
             return false;
-        if (slot.Hash != h)
+        }
+        if (slot.Hash != hash)
             continue;
         const QString &other = m_list.at(slot.At - 1);
-        if (exact ? QStringView(other) == text : FoldedEqual(other, text))
+        if (exact ? QStringView(other) == text : FoldedEqual(other, text)) {
+            free = i;
             return true;
+        }
     }
 }
 
-void TPhraseSplitter::index(size_t hash, qsizetype at)
+void TPhraseSplitter::grow()
 {
-    // Open addressing, kept at most half full.
-    if (size_t(m_list.size()) * 2 > m_slots.size()) {
-        std::vector<TSlot> old;
-        old.swap(m_slots);
-        m_slots.assign(qMax<size_t>(1024, old.size() * 2), TSlot{0, 0});
-        const size_t mask = m_slots.size() - 1;
-        for (const TSlot &slot : old) {
-            if (slot.At == 0)
-                continue;
-            size_t i = slot.Hash & mask;
-            while (m_slots[i].At != 0)
-                i = (i + 1) & mask;
-            m_slots[i] = slot;
-        }
-    }
+    // Kept at most half full, with room for the next text.
+    if (size_t(m_list.size() + 1) * 2 <= m_slots.size())
+        return;
+    std::vector<TSlot> old;
+    old.swap(m_slots);
+    m_slots.assign(qMax<size_t>(1024, old.size() * 2), TSlot{0, 0});
     const size_t mask = m_slots.size() - 1;
-    size_t i = quint32(hash) & mask;
-    while (m_slots[i].At != 0)
-        i = (i + 1) & mask;
-    m_slots[i] = TSlot{quint32(hash), quint32(at + 1)};
+    for (const TSlot &slot : old) {
+        if (slot.At == 0)
+            continue;
+        size_t i = slot.Hash & mask;
+        while (m_slots[i].At != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
 }
 
 // ---- Text files ----------------------------------------------------------------------
@@ -281,9 +307,18 @@ bool TTextImport::decode(const char *p, qsizetype n, bool last)
             restart();
             return false;
         }
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        m_text.resize(decoder.requiredSpace(whole.size()));
-        const QChar *end = decoder.appendToBuffer(m_text.data(), whole);
+        // As when the text after a mark was decoded whole, a second mark
+        // right after the first is dropped too; any later U+FEFF stays.
+        QByteArrayView text = whole;
+        if (m_mode == TMode::Utf8Bom && m_atTextStart && !whole.isEmpty()) {
+            m_atTextStart = false;
+            if (whole.startsWith("\xEF\xBB\xBF"))
+                text = whole.sliced(3);
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        m_text.resize(decoder.requiredSpace(text.size()));
+        const QChar *end = decoder.appendToBuffer(m_text.data(), text);
         m_text.truncate(end - m_text.constData());
         break;
     }

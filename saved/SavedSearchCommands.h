@@ -53,13 +53,16 @@ public:
 
 private:
     void piece(QStringView text, bool inBuffer);
-    bool held(QStringView text, size_t hash, bool exact) const;
-    void index(size_t hash, qsizetype at);
+    void take(QStringView trimmed, quint32 hash, bool inBuffer);
+    bool held(QStringView text, quint32 hash, bool exact, size_t &free) const;
+    void grow();
 
     QStringList m_list;
     QString m_piece;                   // a piece that began in an earlier part
     struct TSlot { quint32 Hash; quint32 At; };   // At: list position + 1, 0 free
     std::vector<TSlot> m_slots;
+    struct TSpan { qsizetype From; qsizetype Size; quint32 Hash; };
+    std::vector<TSpan> m_spans;        // the whole pieces of the part at hand
 };
 
 // A text file's phrases for the import, read in blocks: the encoding comes
@@ -120,7 +123,8 @@ private:
     qint64 m_pos = 0;
     TMode m_mode = TMode::Start;
     TOutcome m_outcome = TOutcome::Running;
-    bool m_c1Seen = false;             // a C1 control in text still taken for UTF-8
+    bool m_c1Seen = false;
+    bool m_atTextStart = true;         // nothing after the mark decoded yet             // a C1 control in text still taken for UTF-8
     QByteArray m_bytes;                // the block read, after what an earlier one left
     QString m_text;                    // the block decoded
     TPhraseSplitter m_splitter;

@@ -244,6 +244,20 @@ private Q_SLOTS:
         QCOMPARE(column(g, 1), ascending);
     }
 
+    void appendedRowsComeLastAndShown()
+    {
+        TGrid g;
+        fill(g, {"x", "y"}, {"red", "blue"});
+        g.AddFilter(contains(1, QStringLiteral("red")));
+        g.ApplyFilter();
+        g.AppendRowsWithColumn(1, {"green", "blue hat"});
+        QCOMPARE(column(g, 1), (QStringList{"red", "green", "blue hat"}));
+        QCOMPARE(column(g, 0), (QStringList{"x", "", ""}));
+        QCOMPARE(g.AllRowCount(), 4);
+        QCOMPARE(g.Model()->rowCount(), 3);
+        QCOMPARE(g.Model()->index(2, 1).data().toString(), QStringLiteral("blue hat"));
+    }
+
     void sortMovesWholeRows()
     {
         // Rows travel with their group and their hidden state, in cycles of

@@ -107,6 +107,8 @@ private Q_SLOTS:
                                                  << QStringList{"abc", u"\u00e2\u201a"_qs} << true;
         QTest::newRow("UTF-8 with mark keeps bad bytes as replacements") << QByteArray("\xEF\xBB\xBF" "a\xFF" "b,c") << done
                                                                           << QStringList{u"a\ufffdb"_qs, "c"} << false;
+        QTest::newRow("a second mark after the first is dropped, a later one kept")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a,\xEF\xBB\xBF" "b") << done << QStringList{"a", u"\ufeffb"_qs} << false;
         QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0r\0e\0d\0,\0b\0\n\0\xE9", 16) << done
                                    << QStringList{"red", "b", e9} << false;
         QTest::newRow("UTF-16 LE, odd last byte dropped") << QByteArray("\xFF\xFEx\0\r\0y\0z", 9) << done
