@@ -78,6 +78,13 @@ void TPhraseSplitter::Finish()
     m_piece = QString();
 }
 
+QStringList TPhraseSplitter::TakeList()
+{
+    QStringList out = std::move(m_list);
+    Reset();
+    return out;
+}
+
 void TPhraseSplitter::Reset()
 {
     m_list.clear();
@@ -216,13 +223,17 @@ TTextImport::TTextImport(QIODevice *file, qint64 block)
     , m_block(qMax<qint64>(4, block))
 {
     m_splitter.OnPhrase = [this](const QString &phrase, bool repeats) {
-        if (m_outcome != TOutcome::Running || phrase.isEmpty() || repeats || (IsSaved && IsSaved(phrase)))
+        if (m_outcome != TOutcome::Running)
             return;
-        if (MaxNew >= 0 && m_new.size() >= MaxNew) {
+        if (phrase.isEmpty() || repeats || (IsSaved && IsSaved(phrase))) {
+            m_skipped.push_back(m_splitter.List().size() - 1);
+            return;
+        }
+        if (MaxNew >= 0 && m_newCount >= MaxNew) {
             fail(TOutcome::TooMany);
             return;
         }
-        m_new.append(phrase);
+        ++m_newCount;
     };
 }
 
@@ -372,7 +383,8 @@ void TTextImport::restart()
 {
     m_mode = TMode::Windows1252;
     m_splitter.Reset();
-    m_new.clear();
+    m_skipped.clear();
+    m_newCount = 0;
     m_bytes.clear();
     m_c1Seen = false;
     m_pos = 0;
@@ -383,14 +395,32 @@ void TTextImport::restart()
 void TTextImport::fail(TOutcome why)
 {
     m_outcome = why;
-    m_new.clear();
+    m_splitter.Reset();
+    m_skipped.clear();
 }
 
 QStringList TTextImport::TakeNewPhrases()
 {
-    QStringList out = std::move(m_new);
-    m_new.clear();
-    m_splitter.Reset();
+    if (m_outcome != TOutcome::Done)
+        return QStringList();
+    // The import list becomes the result: the texts that are not new are
+    // dropped in place.
+    QStringList out = m_splitter.TakeList();
+    if (!m_skipped.empty()) {
+        qsizetype w = 0;
+        size_t next = 0;
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            if (next < m_skipped.size() && m_skipped[next] == i) {
+                ++next;
+                continue;
+            }
+            if (w != i)
+                out[w] = std::move(out[i]);
+            ++w;
+        }
+        out.resize(w);
+        m_skipped.clear();
+    }
     return out;
 }
 

@@ -50,6 +50,8 @@ public:
     // Forgets everything, to start the text again.
     void Reset();
     const QStringList &List() const { return m_list; }
+    // Hands the list over and forgets everything.
+    QStringList TakeList();
 
 private:
     void piece(QStringView text, bool inBuffer);
@@ -104,10 +106,9 @@ public:
     qint64 Size() const { return m_size; }
     // Whether the file is being read (or was read) as Windows-1252.
     bool ReadAsWindows1252() const { return m_mode == TMode::Windows1252; }
-    // The import list in file order (also the texts that are not new).
-    const QStringList &ImportList() const { return m_splitter.List(); }
-    // The texts of the import list the list gains, in file order: not
-    // empty, not saved, not equal to an earlier one.
+    // Once Done: the texts of the import list that the list gains, in file
+    // order: not empty, not saved, not equal to an earlier one. Empty for
+    // any other outcome.
     QStringList TakeNewPhrases();
 
 private:
@@ -128,7 +129,8 @@ private:
     QByteArray m_bytes;                // the block read, after what an earlier one left
     QString m_text;                    // the block decoded
     TPhraseSplitter m_splitter;
-    QStringList m_new;
+    std::vector<qsizetype> m_skipped;  // positions in the import list of texts that are not new
+    qsizetype m_newCount = 0;
 };
 
 // The text "Copy selected" and "Copy all" hand to CopyToClip: the phrases
