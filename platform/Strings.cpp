@@ -120,7 +120,19 @@ private:
 
 int FoldedCompare(QStringView a, QStringView b)
 {
-    TFoldedUnits fa(a), fb(b);
+    // Equal units fold alike: the folding starts where the texts first
+    // differ (a step earlier when that splits a surrogate pair).
+    const qsizetype common = qMin(a.size(), b.size());
+    const char16_t *pa = a.utf16();
+    const char16_t *pb = b.utf16();
+    qsizetype k = 0;
+    while (k < common && pa[k] == pb[k])
+        ++k;
+    if (k == a.size() || k == b.size())
+        return a.size() == b.size() ? 0 : k == a.size() ? -1 : 1;
+    if (k > 0 && QChar::isHighSurrogate(pa[k - 1]))
+        --k;
+    TFoldedUnits fa(a.sliced(k)), fb(b.sliced(k));
     for (;;) {
         char16_t ua = 0, ub = 0;
         const bool ha = fa.Next(ua);
