@@ -78,7 +78,7 @@ class TTextImport {
 public:
     enum class TOutcome {
         Running,
-        Done,      // NewPhrases() holds what the list gains
+        Done,      // TakeNewPhrases() gives what the list gains
         NotText,   // the file holds control characters
         TooMany    // more new phrases than the caller allowed
     };
@@ -124,8 +124,8 @@ private:
     qint64 m_pos = 0;
     TMode m_mode = TMode::Start;
     TOutcome m_outcome = TOutcome::Running;
-    bool m_c1Seen = false;
-    bool m_atTextStart = true;         // nothing after the mark decoded yet             // a C1 control in text still taken for UTF-8
+    bool m_c1Seen = false;             // a C1 control in text still taken for UTF-8
+    bool m_atTextStart = true;         // nothing after the mark decoded yet
     QByteArray m_bytes;                // the block read, after what an earlier one left
     QString m_text;                    // the block decoded
     TPhraseSplitter m_splitter;
@@ -175,7 +175,8 @@ QByteArray TextExportBytes(qsizetype count, PhraseFn &&phrase)
 {
     qsizetype size = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        const QStringView line = TrimmedView(phrase(i));
+        const QString p = phrase(i);
+        const QStringView line = TrimmedView(p);
         if (!line.isEmpty())
             size += Utf8SizeBound(line) + 1;
     }
