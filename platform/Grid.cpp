@@ -213,6 +213,19 @@ int TGrid::AppendRow(const QStringList &cells)
     return RowCount() - 1;
 }
 
+void TGrid::AppendRowsWithColumn(int col, const QStringList &texts)
+{
+    if (texts.isEmpty() || col < 0 || col >= m_colCount)
+        return;
+    BeginUpdate();
+    const int firstIndex = AllRowCount();
+    appendRows(int(texts.size()), nullptr);
+    const size_t w = size_t(m_colCount);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        m_cells[(size_t(firstIndex) + size_t(i)) * w + size_t(col)] = texts.at(i);
+    EndUpdate();
+}
+
 void TGrid::DeleteRow(int row) { RemoveRows(row, 1); }
 
 void TGrid::RemoveRows(int row, int count)
@@ -456,29 +469,46 @@ void TGrid::SortByColumn(int col, bool ascending)
         return;
     const size_t n = m_hidden.size();
     const size_t w = size_t(m_colCount);
-    std::vector<QString> keys(n);
-    for (size_t i = 0; i < n; ++i)
-        keys[i] = m_cells[i * w + size_t(col)].toCaseFolded();
+    // The row order is sorted by comparing the cells where they are, letter
+    // case folded on the fly; no folded copy of the column is made.
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const QString &ka = keys[size_t(a)];
-        const QString &kb = keys[size_t(b)];
+        const QString &ka = m_cells[size_t(a) * w + size_t(col)];
+        const QString &kb = m_cells[size_t(b) * w + size_t(col)];
         if (ka.isEmpty() || kb.isEmpty())
             return !ka.isEmpty() && kb.isEmpty();
-        return ascending ? ka < kb : kb < ka;
+        const int c = FoldedCompare(ka, kb);
+        return ascending ? c < 0 : c > 0;
     });
     beginStructural();
-    std::vector<QString> cells(m_cells.size());
-    std::vector<char> hidden(n);
-    for (size_t i = 0; i < n; ++i) {
-        const size_t from = size_t(order[i]);
+    // Rows move into their places cycle by cycle; a placed row's entry in
+    // the order is marked with -1.
+    std::vector<QString> held(w);
+    for (size_t start = 0; start < n; ++start) {
+        if (order[start] < 0 || size_t(order[start]) == start) {
+            order[start] = -1;
+            continue;
+        }
         for (size_t c = 0; c < w; ++c)
-            cells[i * w + c] = std::move(m_cells[from * w + c]);
-        hidden[i] = m_hidden[from];
+            held[c] = std::move(m_cells[start * w + c]);
+        const char heldHidden = m_hidden[start];
+        size_t to = start;
+        for (;;) {
+            const size_t from = size_t(order[to]);
+            order[to] = -1;
+            if (from == start) {
+                for (size_t c = 0; c < w; ++c)
+                    m_cells[to * w + c] = std::move(held[c]);
+                m_hidden[to] = heldHidden;
+                break;
+            }
+            for (size_t c = 0; c < w; ++c)
+                m_cells[to * w + c] = std::move(m_cells[from * w + c]);
+            m_hidden[to] = m_hidden[from];
+            to = from;
+        }
     }
-    m_cells.swap(cells);
-    m_hidden.swap(hidden);
     rebuildShown();
     m_sortColumn = col;
     m_sortAscending = ascending;

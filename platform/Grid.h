@@ -109,6 +109,9 @@ public:
     int AddRow();
     // Appends a data row with the given cell texts (column 0 first); returns its shown row number.
     int AppendRow(const QStringList &cells);
+    // Appends one data row per text, after all rows (shown even while
+    // filtered), with the text in column `col` and the other cells empty.
+    void AppendRowsWithColumn(int col, const QStringList &texts);
     // Removes shown data row `row` (>= 1); ignored outside.
     void DeleteRow(int row);
     // Removes `count` shown data rows starting at shown row `row`; hidden rows are never removed.

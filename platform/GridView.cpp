@@ -68,6 +68,30 @@ Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
+QString TGridDelegate::DrawnText(const QString &text)
+{
+    if (text.size() <= kDrawnChars)
+        return text;
+    qsizetype n = kDrawnChars;
+    qsizetype brk = n;
+    while (brk > 0 && text.at(brk - 1) != u'\n' && text.at(brk - 1) != u'\r')
+        --brk;
+    while (brk > 0 && (text.at(brk - 1) == u'\n' || text.at(brk - 1) == u'\r'))
+        --brk;
+    if (brk > 0)
+        n = brk;
+    else if (text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.first(n);
+}
+
+void TGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->text.size() > kDrawnChars)
+        option->text = DrawnText(option->text);
+}
+
 TGridView::TGridView(TGrid *grid)
     : QTableView(grid)
     , m_grid(grid)
@@ -80,6 +104,7 @@ TGridView::TGridView(TGrid *grid)
     setWordWrap(false);
     setSortingEnabled(false);
     setCornerButtonEnabled(false);
+    setItemDelegate(new TGridDelegate(this));
 
     QHeaderView *vh = verticalHeader();
     vh->hide();

@@ -2,6 +2,7 @@
 // The table-model adapter and the view that draw a TGrid. Internal to the
 // grid; tests reach them through TGrid::Model() and TGrid::View().
 #include <QAbstractTableModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 class TGrid;
@@ -28,6 +29,26 @@ public:
 
 private:
     TGrid *m_grid;
+};
+
+// Draws a cell from the start of its text only: a cell may hold millions of
+// characters, of which a column shows a few dozen, and laying out all of
+// them on every repaint would freeze the window. The text stays whole in
+// the grid.
+class TGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // The most characters of a cell that are drawn or measured.
+    static constexpr qsizetype kDrawnChars = 4096;
+    // The part of a text that is drawn: all of a short text; of a longer
+    // one its first kDrawnChars characters, cut after the last line break
+    // among them when there is one, never inside a surrogate pair.
+    static QString DrawnText(const QString &text);
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
 
 class TGridView : public QTableView {

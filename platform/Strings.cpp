@@ -12,6 +12,57 @@ QString Trim(const QString &s)
     return s.mid(b, e - b);
 }
 
+QStringView TrimmedView(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 32)
+        --e;
+    return s.sliced(b, e - b);
+}
+
+qsizetype Utf8SizeBound(QStringView s)
+{
+    // A surrogate pair takes four bytes, counted here as twice three.
+    qsizetype n = 0;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        n += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    }
+    return n;
+}
+
+char *AppendUtf8(char *out, QStringView s)
+{
+    // As QString::toUtf8: a surrogate without its partner becomes "?".
+    auto *w = reinterpret_cast<uchar *>(out);
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i].unicode();
+        if (u < 0x80) {
+            *w++ = uchar(u);
+        } else if (u < 0x800) {
+            *w++ = uchar(0xC0 | (u >> 6));
+            *w++ = uchar(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *w++ = uchar(0xE0 | (u >> 12));
+            *w++ = uchar(0x80 | ((u >> 6) & 0x3F));
+            *w++ = uchar(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            const char32_t cp = QChar::surrogateToUcs4(u, s[i + 1].unicode());
+            ++i;
+            *w++ = uchar(0xF0 | (cp >> 18));
+            *w++ = uchar(0x80 | ((cp >> 12) & 0x3F));
+            *w++ = uchar(0x80 | ((cp >> 6) & 0x3F));
+            *w++ = uchar(0x80 | (cp & 0x3F));
+        } else {
+            *w++ = '?';
+        }
+    }
+    return reinterpret_cast<char *>(w);
+}
+
 QString AsciiLower(const QString &s)
 {
     QString out = s;
@@ -21,4 +72,98 @@ QString AsciiLower(const QString &s)
             c = QChar(char16_t(u + 32));
     }
     return out;
+}
+
+namespace {
+
+// The code units of a text's case-folded form, one at a time.
+class TFoldedUnits {
+public:
+    explicit TFoldedUnits(QStringView s) : m_p(s.data()), m_end(s.data() + s.size()) {}
+    bool Next(char16_t &out)
+    {
+        if (m_pending) {
+            out = m_pending;
+            m_pending = 0;
+            return true;
+        }
+        if (m_p == m_end)
+            return false;
+        const char16_t u = m_p->unicode();
+        ++m_p;
+        if (u < 0x80) {
+            out = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+            return true;
+        }
+        char32_t cp = u;
+        if (QChar::isHighSurrogate(u) && m_p != m_end && m_p->isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(u, m_p->unicode());
+            ++m_p;
+        }
+        const char32_t f = QChar::toCaseFolded(cp);
+        if (QChar::requiresSurrogates(f)) {
+            out = QChar::highSurrogate(f);
+            m_pending = QChar::lowSurrogate(f);
+        } else {
+            out = char16_t(f);
+        }
+        return true;
+    }
+
+private:
+    const QChar *m_p;
+    const QChar *m_end;
+    char16_t m_pending = 0;
+};
+
+} // namespace
+
+int FoldedCompare(QStringView a, QStringView b)
+{
+    // Equal units fold alike: the folding starts where the texts first
+    // differ (a step earlier when that splits a surrogate pair).
+    const qsizetype common = qMin(a.size(), b.size());
+    const char16_t *pa = a.utf16();
+    const char16_t *pb = b.utf16();
+    qsizetype k = 0;
+    while (k < common && pa[k] == pb[k])
+        ++k;
+    if (k == a.size() || k == b.size())
+        return a.size() == b.size() ? 0 : k == a.size() ? -1 : 1;
+    if (k > 0 && QChar::isHighSurrogate(pa[k - 1]))
+        --k;
+    TFoldedUnits fa(a.sliced(k)), fb(b.sliced(k));
+    for (;;) {
+        char16_t ua = 0, ub = 0;
+        const bool ha = fa.Next(ua);
+        const bool hb = fb.Next(ub);
+        if (!ha || !hb)
+            return int(ha) - int(hb);
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
+    }
+}
+
+bool FoldedEqual(QStringView a, QStringView b)
+{
+    return FoldedCompare(a, b) == 0;
+}
+
+size_t FoldedHash(QStringView s)
+{
+    // FNV-1a over the folded code units.
+    quint64 h = 0xcbf29ce484222325ull;
+    TFoldedUnits f(s);
+    char16_t u = 0;
+    while (f.Next(u)) {
+        h ^= u;
+        h *= 0x100000001b3ull;
+    }
+    // Every bit of the result depends on every unit (MurmurHash3's finaliser).
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return size_t(h);
 }

@@ -1,9 +1,27 @@
 #pragma once
 #include <QString>
+#include <QStringView>
 
 // Trimming as the program means it everywhere: removes every leading and
 // trailing character whose code is 32 or below (blanks, tabs, line breaks and
 // the other control characters); characters inside the text stay.
 QString Trim(const QString &s);
+// The same trimming as a view into the text.
+QStringView TrimmedView(QStringView s);
+
+// At least the number of bytes that AppendUtf8 writes for s.
+qsizetype Utf8SizeBound(QStringView s);
+// Writes s in UTF-8, exactly as QString::toUtf8 encodes it, at out; returns
+// the end of what was written.
+char *AppendUtf8(char *out, QStringView s);
 // The letters A to Z become a to z; every other character stays as it is.
 QString AsciiLower(const QString &s);
+
+// Letter case ignored the way QString::toCaseFolded ignores it (each code
+// point folded on its own), without building a folded copy of either text.
+// The order is that of the folded texts' UTF-16 code units, shorter first
+// when one is the start of the other.
+int FoldedCompare(QStringView a, QStringView b);
+bool FoldedEqual(QStringView a, QStringView b);
+// A hash that equal folded texts share.
+size_t FoldedHash(QStringView s);

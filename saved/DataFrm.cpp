@@ -7,18 +7,22 @@
 #include "platform/Exception.h"
 #include "platform/FileIO.h"
 #include "platform/Grid.h"
+#include "platform/GridFile.h"
 #include "platform/ImageList.h"
 #include "platform/IniFile.h"
 #include "platform/SearchEdit.h"
 #include "platform/TextCodec.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
@@ -96,6 +100,43 @@ struct TDesignPlace {
     QRect Rect;
     enum { Left, Right, Stretch } Anchor;
 };
+
+const QString kNotText = QStringLiteral(
+    "This file does not look like a text file: it holds control characters or NUL bytes. Nothing was imported.");
+const QString kTooMany = QStringLiteral(
+    "This file holds more new phrases than the list can take (at most %L1 saved searches). Nothing was imported.");
+
+// Runs an import block by block. Progress shows once it takes longer than
+// half a second; until then the window is repainted between blocks. False
+// when the user cancelled.
+bool RunWithProgress(TTextImport &import, QWidget *parent)
+{
+    QProgressDialog progress(QStringLiteral("Importing phrases..."), QStringLiteral("Cancel"), 0, 1000, parent);
+    progress.setObjectName(QStringLiteral("ImportProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    while (import.Step()) {
+        const qint64 size = qMax<qint64>(1, import.Size());
+        progress.setValue(int(qBound<qint64>(qint64(1), import.Position() * 1000 / size, qint64(999))));
+        if (!progress.isVisible())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (progress.wasCanceled())
+            return false;
+    }
+    return true;
+}
+
+// Copy selected and Copy all: the phrases of shown rows first..last.
+void CopyPhrasesOfRows(const TGrid &grid, int first, int last)
+{
+    const std::optional<QString> text =
+        ClipboardText(qMax(0, last - first + 1), [&](qsizetype i) { return grid.Cells(1, first + int(i)); });
+    if (text)
+        CopyToClip(*text);
+}
 
 QString FolderOf(const QString &path)
 {
@@ -550,14 +591,6 @@ bool TDataForm::ListIsEmpty() const
     return DataGrid->RowCount() == 2 && Trim(DataGrid->Cells(1, 1)).isEmpty();
 }
 
-QStringList TDataForm::PhrasesOfRows(int first, int last) const
-{
-    QStringList phrases;
-    for (int row = first; row <= last; ++row)
-        phrases << DataGrid->Cells(1, row);
-    return phrases;
-}
-
 void TDataForm::LoadDefaults()
 {
     if (!defaultSaved)
@@ -662,16 +695,12 @@ void TDataForm::CopySelectedMIClick()
     const TGridRect sel = DataGrid->Selection();
     if (sel.IsEmpty())
         return;
-    const QString text = ClipboardText(PhrasesOfRows(sel.Top, sel.Bottom));
-    if (!text.isEmpty())
-        CopyToClip(text);
+    CopyPhrasesOfRows(*DataGrid, sel.Top, sel.Bottom);
 }
 
 void TDataForm::CopyAllMIClick()
 {
-    const QString text = ClipboardText(PhrasesOfRows(1, DataGrid->RowCount() - 1));
-    if (!text.isEmpty())
-        CopyToClip(text);
+    CopyPhrasesOfRows(*DataGrid, 1, DataGrid->RowCount() - 1);
 }
 
 void TDataForm::WordDeleteSelectedMIClick()
@@ -778,9 +807,10 @@ void TDataForm::SaveToTextFileMIClick()
     const QString path = AskSavePath(kTextFilter, QStringLiteral("saved-searches.txt"), QStringLiteral("txt"));
     if (path.isEmpty())
         return;
-    const QStringList lines = TextExportLines(PhrasesOfRows(1, DataGrid->RowCount() - 1));
-    if (!lines.isEmpty())
-        TIniFile::WriteFileAtomically(path, TextExportBytes(lines));
+    const QByteArray bytes = TextExportBytes(DataGrid->RowCount() - 1,
+                                             [this](qsizetype i) { return DataGrid->Cells(1, int(i) + 1); });
+    if (!bytes.isEmpty())
+        TIniFile::WriteFileAtomically(path, bytes);
     RecordWorkingDir(path);
 }
 
@@ -789,20 +819,49 @@ void TDataForm::LoadFromTextFileMIClick()
     const QString path = AskOpenPath(kTextFilter, QStringLiteral("txt"));
     if (path.isEmpty())
         return;
-    const QStringList phrases = ImportPhrasesFromText(DecodeByBom(ReadWholeFile(path)).Text);
-    {
+    QFile file;
+    OpenRegularFile(file, path);
+
+    // The file is read into a list of its new phrases first; the saved
+    // searches change only when the whole file has been read and accepted.
+    // The phrases of the shown rows, exactly as stored, are the ones the
+    // list already holds.
+    QSet<QString> saved;
+    saved.reserve(DataGrid->RowCount() - 1);
+    for (int row = 1; row < DataGrid->RowCount(); ++row)
+        saved.insert(DataGrid->Cells(1, row));
+    const bool fillsBlankRow =
+        DataGrid->AllRowCount() == 1 && DataGrid->RowCount() == 2 && DataGrid->Cells(1, 1).isEmpty();
+    const qint64 dataRowsKept = DataGrid->AllRowCount() - (fillsBlankRow ? 1 : 0);
+    const qint64 maxDataRows = kMaxGridCells / qMax(1, DataGrid->ColumnCount()) - 1;
+
+    TTextImport import(&file);
+    import.IsSaved = [&saved](const QString &phrase) { return saved.contains(phrase); };
+    import.MaxNew = qMax<qint64>(0, maxDataRows - dataRowsKept);
+    if (!RunWithProgress(import, this))
+        return;
+    switch (import.Outcome()) {
+    case TTextImport::TOutcome::NotText:
+        ShowWarningMessage(kNotText);
+        return;
+    case TTextImport::TOutcome::TooMany:
+        ShowWarningMessage(kTooMany.arg(maxDataRows));
+        return;
+    default:
+        break;
+    }
+    saved.clear();
+    const QStringList phrases = import.TakeNewPhrases();
+    if (!GridFits(DataGrid->ColumnCount(), 1 + dataRowsKept + qMax<qint64>(phrases.size(), fillsBlankRow ? 1 : 0))) {
+        ShowWarningMessage(kTooMany.arg(maxDataRows));
+        return;
+    }
+    if (!phrases.isEmpty()) {
         TUpdateLock lock(DataGrid);
-        // The phrases of the shown rows, exactly as stored; an appended row is
-        // shown, so its phrase joins them.
-        QSet<QString> saved;
-        for (int row = 1; row < DataGrid->RowCount(); ++row)
-            saved.insert(DataGrid->Cells(1, row));
-        for (const QString &phrase : phrases) {
-            if (phrase.isEmpty() || saved.contains(phrase))
-                continue;
-            AppendEntry(QString(), phrase);
-            saved.insert(phrase);
-        }
+        // The first may go into the blank row of the empty list; the rest
+        // are appended in one go.
+        AppendEntry(QString(), phrases.first());
+        DataGrid->AppendRowsWithColumn(1, phrases.sliced(1));
     }
     RecordWorkingDir(path);
 }

@@ -152,8 +152,6 @@ private:
     void BuildMenus();
     void PlaceControls();
     bool ListIsEmpty() const;
-    // Phrases (column 1) of shown rows first..last.
-    QStringList PhrasesOfRows(int first, int last) const;
     // The export's path: warns and gives up on an empty list, shows the
     // save dialog with the filter and the proposed name, forces the
     // extension and asks before replacing a file that only the forced name

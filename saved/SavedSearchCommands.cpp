@@ -1,5 +1,12 @@
 #include "saved/SavedSearchCommands.h"
 #include "app/header.h"
+#include "platform/Exception.h"
+
+#include <QIODevice>
+#include <QStringDecoder>
+#include <QtEndian>
+
+#include <cstring>
 
 TSavedEntry SplitDefaultEntry(const QString &text)
 {
@@ -12,56 +19,407 @@ TSavedEntry SplitDefaultEntry(const QString &text)
 
 QStringList ImportPhrasesFromText(const QString &text)
 {
-    const QString comma = QStringLiteral(",");
-    QString joined = myReplace(text, QStringLiteral("\r\n"), comma);
-    joined = myReplace(joined, QStringLiteral("\r"), comma);
-    joined = myReplace(joined, QStringLiteral("\n"), comma);
+    TPhraseSplitter splitter;
+    splitter.Feed(text);
+    splitter.Finish();
+    return splitter.List();
+}
 
-    QStringList list;
-    // The list's texts by their case-folded form, so that the test stays one
-    // look-up per piece however long the file is. The piece is compared as
-    // trimmed, before its quotes go; the list holds the texts without them.
-    QSet<QString> held;
-    for (const QStringView piece : QStringView(joined).split(QLatin1Char(','))) {
-        const QString trimmed = Trim(piece.toString());
-        if (trimmed.isEmpty() || held.contains(trimmed.toCaseFolded()))
+// ---- The import list ---------------------------------------------------------------
+
+namespace {
+// A piece at least this long that was gathered over several parts becomes
+// the phrase itself instead of being copied.
+constexpr qsizetype kTakeOverPiece = 64 * 1024;
+} // namespace
+
+void TPhraseSplitter::Feed(QStringView text)
+{
+    // The pieces that lie whole in this part are found and hashed first, so
+    // that the index slot of each can be fetched from memory a few pieces
+    // before it is needed.
+    const QChar *p = text.data();
+    const qsizetype n = text.size();
+    m_spans.clear();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u > u',' || (u != u',' && u != u'\n' && u != u'\r'))
             continue;
-        const QString phrase = deletesub(QStringLiteral("\""), trimmed);
-        held.insert(phrase.toCaseFolded());
-        list << phrase;
+        if (!m_piece.isEmpty()) {
+            m_piece.append(p + start, i - start);
+            piece(m_piece, true);
+            if (m_piece.capacity() > kTakeOverPiece)
+                m_piece = QString();
+            else
+                m_piece.resize(0);
+        } else {
+            const QStringView trimmed = TrimmedView(QStringView(p + start, i - start));
+            if (!trimmed.isEmpty())
+                m_spans.push_back(TSpan{trimmed.data() - p, trimmed.size(), quint32(FoldedHash(trimmed))});
+        }
+        start = i + 1;
     }
-    return list;
+    constexpr size_t kAhead = 8;
+    for (size_t k = 0; k < m_spans.size(); ++k) {
+        if (k + kAhead < m_spans.size() && !m_slots.empty())
+            __builtin_prefetch(&m_slots[m_spans[k + kAhead].Hash & (m_slots.size() - 1)]);
+        const TSpan &span = m_spans[k];
+        take(QStringView(p + span.From, span.Size), span.Hash, false);
+    }
+    if (start < n)
+        m_piece.append(p + start, n - start);
 }
 
-QStringList TextExportLines(const QStringList &phrases)
+void TPhraseSplitter::Finish()
 {
-    QStringList lines;
-    for (const QString &p : phrases) {
-        const QString t = Trim(p);
-        if (!t.isEmpty())
-            lines << t;
-    }
-    return lines;
+    if (!m_piece.isEmpty())
+        piece(m_piece, true);
+    m_piece = QString();
 }
 
-QByteArray TextExportBytes(const QStringList &lines)
+QStringList TPhraseSplitter::TakeList()
 {
-    QByteArray out = QByteArrayLiteral("\xEF\xBB\xBF");
-    for (const QString &line : lines) {
-        out += line.toUtf8();
-        out += '\n';
-    }
+    QStringList out = std::move(m_list);
+    Reset();
     return out;
 }
 
-QString ClipboardText(const QStringList &phrases)
+void TPhraseSplitter::Reset()
 {
-    QString out;
-    for (const QString &p : phrases) {
-        if (p.isEmpty())
+    m_list.clear();
+    m_spans.clear();
+    m_spans.shrink_to_fit();
+    m_piece = QString();
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+}
+
+void TPhraseSplitter::piece(QStringView text, bool inBuffer)
+{
+    const QStringView trimmed = TrimmedView(text);
+    if (!trimmed.isEmpty())
+        take(trimmed, quint32(FoldedHash(trimmed)), inBuffer);
+}
+
+void TPhraseSplitter::take(QStringView trimmed, quint32 hash, bool inBuffer)
+{
+    // The piece is compared as trimmed, before its quotes go; the list holds
+    // the texts without them.
+    grow();
+    size_t slot = 0;
+    if (held(trimmed, hash, false, slot))
+        return;
+    const qsizetype quotes = trimmed.count(u'"');
+    QString phrase;
+    if (inBuffer && trimmed.size() >= kTakeOverPiece) {
+        // A long piece is the phrase: its quotes go in place.
+        const qsizetype from = trimmed.data() - m_piece.constData();
+        const qsizetype to = from + trimmed.size();
+        QChar *d = m_piece.data();
+        qsizetype w = 0;
+        for (qsizetype i = from; i < to; ++i)
+            if (d[i] != u'"')
+                d[w++] = d[i];
+        m_piece.truncate(w);
+        phrase = std::move(m_piece);
+        m_piece = QString();
+        if (phrase.capacity() - phrase.size() > phrase.size() / 8)
+            phrase.squeeze();
+    } else if (quotes == 0) {
+        phrase = trimmed.toString();
+    } else {
+        phrase.resize(trimmed.size() - quotes);
+        QChar *d = phrase.data();
+        for (const QChar c : trimmed)
+            if (c != u'"')
+                *d++ = c;
+    }
+    bool repeats = false;
+    quint32 phraseHash = hash;
+    if (quotes > 0) {
+        phraseHash = quint32(FoldedHash(phrase));
+        repeats = held(phrase, phraseHash, true, slot);
+        if (repeats) {
+            // Only the first of the equal texts needs a place in the index.
+            while (m_slots[slot].At != 0)
+                slot = (slot + 1) & (m_slots.size() - 1);
+        }
+    }
+    m_list.append(std::move(phrase));
+    m_slots[slot] = TSlot{phraseHash, quint32(m_list.size())};
+    if (OnPhrase)
+        OnPhrase(m_list.constLast(), repeats);
+}
+
+bool TPhraseSplitter::held(QStringView text, quint32 hash, bool exact, size_t &free) const
+{
+    // Open addressing with linear probing; free is where the probe ended.
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TSlot &slot = m_slots[i];
+        if (slot.At == 0) {
+            free = i;
+            return false;
+        }
+        if (slot.Hash != hash)
             continue;
-        out += p;
-        out += QStringLiteral("\r\n");
+        const QString &other = m_list.at(slot.At - 1);
+        if (exact ? QStringView(other) == text : FoldedEqual(other, text)) {
+            free = i;
+            return true;
+        }
+    }
+}
+
+void TPhraseSplitter::grow()
+{
+    // Kept at most half full, with room for the next text.
+    if (size_t(m_list.size() + 1) * 2 <= m_slots.size())
+        return;
+    std::vector<TSlot> old;
+    old.swap(m_slots);
+    m_slots.assign(qMax<size_t>(1024, old.size() * 2), TSlot{0, 0});
+    const size_t mask = m_slots.size() - 1;
+    for (const TSlot &slot : old) {
+        if (slot.At == 0)
+            continue;
+        size_t i = slot.Hash & mask;
+        while (m_slots[i].At != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+// ---- Text files ----------------------------------------------------------------------
+
+namespace {
+
+// Windows-1252 bytes 80 to 9F; the five the code page leaves free stand for
+// the control characters of the same number.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// How many of the last bytes start a UTF-8 sequence that the bytes do not
+// complete (0 to 3).
+qsizetype IncompleteUtf8Tail(const uchar *p, qsizetype n)
+{
+    for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
+        const uchar b = p[n - back];
+        if ((b & 0xC0) == 0x80)
+            continue;   // a continuation byte: look further back
+        const qsizetype need = b >= 0xF0 && b <= 0xF7 ? 4 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xC0 && b < 0xE0 ? 2 : 1;
+        return need > back ? back : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+TTextImport::TTextImport(QIODevice *file, qint64 block)
+    : m_file(file)
+    , m_block(qMax<qint64>(4, block))
+{
+    m_splitter.OnPhrase = [this](const QString &phrase, bool repeats) {
+        if (m_outcome != TOutcome::Running)
+            return;
+        if (phrase.isEmpty() || repeats || (IsSaved && IsSaved(phrase))) {
+            m_skipped.push_back(m_splitter.List().size() - 1);
+            return;
+        }
+        if (MaxNew >= 0 && m_newCount >= MaxNew) {
+            fail(TOutcome::TooMany);
+            return;
+        }
+        ++m_newCount;
+    };
+}
+
+TTextImport::TOutcome TTextImport::Run()
+{
+    while (Step()) {
+    }
+    return m_outcome;
+}
+
+bool TTextImport::Step()
+{
+    if (m_outcome != TOutcome::Running)
+        return false;
+    if (m_mode == TMode::Start && m_pos == 0) {
+        m_size = m_file->size();
+        if (!m_file->seek(0))
+            throw EFileError(QStringLiteral("Cannot read file. %1").arg(m_file->errorString()));
+    }
+    const qsizetype kept = m_bytes.size();
+    m_bytes.resize(kept + m_block);
+    const qint64 got = m_file->read(m_bytes.data() + kept, m_block);
+    if (got < 0)
+        throw EFileError(QStringLiteral("Cannot read file. %1").arg(m_file->errorString()));
+    m_bytes.resize(kept + got);
+    m_pos += got;
+    const bool last = got == 0;
+
+    qsizetype from = 0;
+    if (m_mode == TMode::Start) {
+        if (m_bytes.size() < 3 && !last)
+            return true;   // too little yet to see a mark
+        const auto *b = reinterpret_cast<const uchar *>(m_bytes.constData());
+        const qsizetype n = m_bytes.size();
+        if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+            m_mode = TMode::Utf16LE;
+            from = 2;
+        } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+            m_mode = TMode::Utf16BE;
+            from = 2;
+        } else if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+            m_mode = TMode::Utf8Bom;
+            from = 3;
+        } else {
+            m_mode = TMode::Utf8;
+        }
+    }
+    if (!decode(m_bytes.constData() + from, m_bytes.size() - from, last))
+        return m_outcome == TOutcome::Running;
+    if (!check(m_text))
+        return false;
+    m_splitter.Feed(m_text);
+    if (m_outcome != TOutcome::Running)
+        return false;
+    if (!last)
+        return true;
+    m_splitter.Finish();
+    if (m_outcome != TOutcome::Running)
+        return false;
+    if (m_c1Seen) {
+        fail(TOutcome::NotText);
+        return false;
+    }
+    m_outcome = TOutcome::Done;
+    return false;
+}
+
+bool TTextImport::decode(const char *p, qsizetype n, bool last)
+{
+    // What a block leaves undecoded (the start of a character that the next
+    // block completes) goes to the front of m_bytes.
+    qsizetype left = 0;
+    const auto *b = reinterpret_cast<const uchar *>(p);
+    switch (m_mode) {
+    case TMode::Start:
+        break;
+    case TMode::Utf8:
+    case TMode::Utf8Bom: {
+        left = last ? 0 : IncompleteUtf8Tail(b, n);
+        const QByteArrayView whole(p, n - left);
+        if (m_mode == TMode::Utf8 && !whole.isValidUtf8()) {
+            restart();
+            return false;
+        }
+        // As when the text after a mark was decoded whole, a second mark
+        // right after the first is dropped too; any later U+FEFF stays.
+        QByteArrayView text = whole;
+        if (m_mode == TMode::Utf8Bom && m_atTextStart && !whole.isEmpty()) {
+            m_atTextStart = false;
+            if (whole.startsWith("\xEF\xBB\xBF"))
+                text = whole.sliced(3);
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        m_text.resize(decoder.requiredSpace(text.size()));
+        const QChar *end = decoder.appendToBuffer(m_text.data(), text);
+        m_text.truncate(end - m_text.constData());
+        break;
+    }
+    case TMode::Utf16LE:
+    case TMode::Utf16BE: {
+        const qsizetype units = n / 2;
+        left = last ? 0 : n - units * 2;
+        m_text.resize(units);
+        auto *d = reinterpret_cast<char16_t *>(m_text.data());
+        if (m_mode == TMode::Utf16LE)
+            qFromLittleEndian<char16_t>(b, units, d);
+        else
+            qFromBigEndian<char16_t>(b, units, d);
+        break;
+    }
+    case TMode::Windows1252: {
+        m_text.resize(n);
+        QChar *d = m_text.data();
+        for (qsizetype i = 0; i < n; ++i)
+            d[i] = QChar(b[i] >= 0x80 && b[i] < 0xA0 ? kWindows1252High[b[i] - 0x80] : char16_t(b[i]));
+        break;
+    }
+    }
+    char *front = m_bytes.data();
+    std::memmove(front, p + n - left, size_t(left));
+    m_bytes.truncate(left);
+    return true;
+}
+
+bool TTextImport::check(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && (u < 0x7F || u >= 0xA0))
+            continue;
+        if (u == u'\t' || u == u'\n' || u == u'\r')
+            continue;
+        // A C1 control in text read as UTF-8 may yet turn out to be two
+        // Windows-1252 letters; it refuses the file only at the end.
+        if (u >= 0x80 && m_mode == TMode::Utf8) {
+            m_c1Seen = true;
+            continue;
+        }
+        fail(TOutcome::NotText);
+        return false;
+    }
+    return true;
+}
+
+void TTextImport::restart()
+{
+    m_mode = TMode::Windows1252;
+    m_splitter.Reset();
+    m_skipped.clear();
+    m_newCount = 0;
+    m_bytes.clear();
+    m_c1Seen = false;
+    m_pos = 0;
+    if (!m_file->seek(0))
+        throw EFileError(QStringLiteral("Cannot read file. %1").arg(m_file->errorString()));
+}
+
+void TTextImport::fail(TOutcome why)
+{
+    m_outcome = why;
+    m_splitter.Reset();
+    m_skipped.clear();
+}
+
+QStringList TTextImport::TakeNewPhrases()
+{
+    if (m_outcome != TOutcome::Done)
+        return QStringList();
+    // The import list becomes the result: the texts that are not new are
+    // dropped in place.
+    QStringList out = m_splitter.TakeList();
+    if (!m_skipped.empty()) {
+        qsizetype w = 0;
+        size_t next = 0;
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            if (next < m_skipped.size() && m_skipped[next] == i) {
+                ++next;
+                continue;
+            }
+            if (w != i)
+                out[w] = std::move(out[i]);
+            ++w;
+        }
+        out.resize(w);
+        m_skipped.clear();
     }
     return out;
 }

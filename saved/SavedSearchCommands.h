@@ -3,10 +3,18 @@
 // that they can be tested, measured and fuzzed on their own: the split of a
 // default entry, the import's splitting of a text file, the lines of a text
 // export, the clipboard text and the two status totals.
+#include "platform/Strings.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QIODevice;
 
 struct TSavedEntry {
     QString Group;
@@ -18,21 +26,179 @@ struct TSavedEntry {
 // trimmed again.
 TSavedEntry SplitDefaultEntry(const QString &text);
 
-// The import list of a text file's text: every comma and every line break
-// (CR LF, lone CR, lone LF) separates two pieces; each piece is trimmed,
-// skipped when empty or when it equals a text of the list with letter case
-// ignored, and otherwise added with its double quotes removed.
+// The import list of a text: every comma and every line break (CR LF, lone
+// CR, lone LF) separates two pieces; each piece is trimmed, skipped when
+// empty or when it equals a text of the list with letter case ignored, and
+// otherwise added with its double quotes removed.
 QStringList ImportPhrasesFromText(const QString &text);
 
-// The lines of a text export: each phrase trimmed, blank ones left out.
-QStringList TextExportLines(const QStringList &phrases);
-// The bytes of a text export: the UTF-8 byte-order mark, then each line
-// followed by LF.
-QByteArray TextExportBytes(const QStringList &lines);
+// Builds the import list from text handed over in parts of any size, so that
+// a file never has to be held whole. The list's texts are compared with
+// letter case ignored through an index of their positions, not through
+// folded copies.
+class TPhraseSplitter {
+public:
+    // Each text as it joins the import list; repeats tells that an earlier
+    // text of the list is exactly the same (the two pieces differed only in
+    // their double quotes).
+    std::function<void(const QString &phrase, bool repeats)> OnPhrase;
 
-// The clipboard text before CopyToClip trims it: each non-empty phrase
-// followed by CR LF.
-QString ClipboardText(const QStringList &phrases);
+    // The next part of the text; a piece may run on into the next part.
+    void Feed(QStringView text);
+    // The end of the text: the last piece is complete.
+    void Finish();
+    // Forgets everything, to start the text again.
+    void Reset();
+    const QStringList &List() const { return m_list; }
+    // Hands the list over and forgets everything.
+    QStringList TakeList();
+
+private:
+    void piece(QStringView text, bool inBuffer);
+    void take(QStringView trimmed, quint32 hash, bool inBuffer);
+    bool held(QStringView text, quint32 hash, bool exact, size_t &free) const;
+    void grow();
+
+    QStringList m_list;
+    QString m_piece;                   // a piece that began in an earlier part
+    struct TSlot { quint32 Hash; quint32 At; };   // At: list position + 1, 0 free
+    std::vector<TSlot> m_slots;
+    struct TSpan { qsizetype From; qsizetype Size; quint32 Hash; };
+    std::vector<TSpan> m_spans;        // the whole pieces of the part at hand
+};
+
+// A text file's phrases for the import, read in blocks: the encoding comes
+// from the byte-order mark (EF BB BF UTF-8, FF FE UTF-16 LE, FE FF UTF-16 BE);
+// a file without one is UTF-8, or Windows-1252 when its bytes are not valid
+// UTF-8 (the file is then read a second time from its start). A file that is
+// plainly not text, holding NUL or another control character than tab, CR
+// and LF, is refused. Step() handles one block, so that the caller can show
+// progress and stop between blocks.
+class TTextImport {
+public:
+    enum class TOutcome {
+        Running,
+        Done,      // TakeNewPhrases() gives what the list gains
+        NotText,   // the file holds control characters
+        TooMany    // more new phrases than the caller allowed
+    };
+
+    static constexpr qint64 kBlock = 256 * 1024;
+
+    // The device must be open and seekable; it is read from its start.
+    explicit TTextImport(QIODevice *file, qint64 block = kBlock);
+
+    // Whether the list already holds a phrase (exact comparison); such a
+    // phrase is not new. Set before the first Step().
+    std::function<bool(const QString &phrase)> IsSaved;
+    // The most new phrases the list may gain; one more refuses the file.
+    qsizetype MaxNew = -1;
+
+    // Reads and handles the next block; false once the outcome is known.
+    // Raises EFileError when the device cannot be read.
+    bool Step();
+    // Runs Step() to the end.
+    TOutcome Run();
+
+    TOutcome Outcome() const { return m_outcome; }
+    // Progress: bytes read of the current pass, out of Size().
+    qint64 Position() const { return m_pos; }
+    qint64 Size() const { return m_size; }
+    // Whether the file is being read (or was read) as Windows-1252.
+    bool ReadAsWindows1252() const { return m_mode == TMode::Windows1252; }
+    // Once Done: the texts of the import list that the list gains, in file
+    // order: not empty, not saved, not equal to an earlier one. Empty for
+    // any other outcome.
+    QStringList TakeNewPhrases();
+
+private:
+    enum class TMode { Start, Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1252 };
+    bool decode(const char *p, qsizetype n, bool last);
+    bool check(QStringView text);
+    void restart();
+    void fail(TOutcome why);
+
+    QIODevice *m_file;
+    qint64 m_block;
+    qint64 m_size = 0;
+    qint64 m_pos = 0;
+    TMode m_mode = TMode::Start;
+    TOutcome m_outcome = TOutcome::Running;
+    bool m_c1Seen = false;             // a C1 control in text still taken for UTF-8
+    bool m_atTextStart = true;         // nothing after the mark decoded yet
+    QByteArray m_bytes;                // the block read, after what an earlier one left
+    QString m_text;                    // the block decoded
+    TPhraseSplitter m_splitter;
+    std::vector<qsizetype> m_skipped;  // positions in the import list of texts that are not new
+    qsizetype m_newCount = 0;
+};
+
+// The text "Copy selected" and "Copy all" hand to CopyToClip: the phrases
+// that are not empty, joined by CR LF and trimmed as a whole as CopyToClip
+// trims, so that it keeps the text as it is; built once in a buffer of the
+// right size. None when no phrase is there to copy. phrase(i) gives the i-th
+// phrase, 0 <= i < count.
+template <class PhraseFn>
+std::optional<QString> ClipboardText(qsizetype count, PhraseFn &&phrase)
+{
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype n = phrase(i).size();
+        if (n > 0)
+            size += n + 2;
+    }
+    if (size == 0)
+        return std::nullopt;
+    QString out;
+    out.reserve(size);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString p = phrase(i);
+        if (p.isEmpty())
+            continue;
+        if (!out.isEmpty())
+            out += QLatin1String("\r\n");
+        out += p;
+    }
+    const QStringView kept = TrimmedView(out);
+    const qsizetype front = kept.data() - out.constData();
+    out.truncate(front + kept.size());
+    out.remove(0, front);
+    return out;
+}
+
+// The bytes of a text export: the UTF-8 byte-order mark, then each phrase
+// trimmed and followed by LF, blank ones left out; empty when no phrase is
+// left. Built once into a buffer of the right size. phrase(i) gives the i-th
+// phrase, 0 <= i < count.
+template <class PhraseFn>
+QByteArray TextExportBytes(qsizetype count, PhraseFn &&phrase)
+{
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString p = phrase(i);
+        const QStringView line = TrimmedView(p);
+        if (!line.isEmpty())
+            size += Utf8SizeBound(line) + 1;
+    }
+    if (size == 0)
+        return QByteArray();
+    QByteArray out;
+    out.resize(3 + size);
+    char *w = out.data();
+    *w++ = char(0xEF);
+    *w++ = char(0xBB);
+    *w++ = char(0xBF);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString p = phrase(i);
+        const QStringView line = TrimmedView(p);
+        if (line.isEmpty())
+            continue;
+        w = AppendUtf8(w, line);
+        *w++ = '\n';
+    }
+    out.truncate(w - out.constData());
+    return out;
+}
 
 // The two totals of the status bar, counted over the shown rows.
 struct TSavedTotals {

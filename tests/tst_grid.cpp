@@ -1,11 +1,15 @@
 // The grid: cells over shown rows, rows, the row filter, sorting, the
 // selection, column widths, the cell events and the table-model adapter.
 #include "platform/Grid.h"
+#include "platform/GridView.h"
 #include "support/testsupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QProxyStyle>
+#include <QStyleOptionViewItem>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -214,6 +218,66 @@ private Q_SLOTS:
         QCOMPARE(column(g, 1), QStringList({"cherry", "banana", "Apple", "apple", "", ""}));
     }
 
+    void sortFoldsCaseBeyondAscii_data()
+    {
+        QTest::addColumn<QStringList>("phrases");
+        QTest::addColumn<QStringList>("ascending");
+        // Letters are folded one by one and compared by their UTF-16 code
+        // units: a letter beyond U+FFFF (two units from D800 on) comes before
+        // a full-width one (FF21 folds to FF41), the reverse of code point order.
+        const QString deseret = QString::fromUcs4(U"\U00010400");
+        const QString deseretSmall = QString::fromUcs4(U"\U00010428");
+        QTest::newRow("accents and widths") << QStringList{u"\u00e9"_qs, "E", "z", u"\u00c4"_qs, u"\u00e4"_qs, deseret, u"\uff21"_qs}
+                                            << QStringList{"E", "z", u"\u00c4"_qs, u"\u00e4"_qs, u"\u00e9"_qs, deseret, u"\uff21"_qs};
+        QTest::newRow("equal when folded keep their order") << QStringList{deseretSmall, deseret, "b", "B"}
+                                                            << QStringList{"b", "B", deseretSmall, deseret};
+        QTest::newRow("a start comes first") << QStringList{"Shoes red", "shoes", "", "SHOE"}
+                                             << QStringList{"SHOE", "shoes", "Shoes red", ""};
+    }
+    void sortFoldsCaseBeyondAscii()
+    {
+        QFETCH(QStringList, phrases);
+        QFETCH(QStringList, ascending);
+        TGrid g;
+        fill(g, {}, phrases);
+        g.SortByColumn(1, true);
+        QCOMPARE(column(g, 1), ascending);
+    }
+
+    void appendedRowsComeLastAndShown()
+    {
+        TGrid g;
+        fill(g, {"x", "y"}, {"red", "blue"});
+        g.AddFilter(contains(1, QStringLiteral("red")));
+        g.ApplyFilter();
+        g.AppendRowsWithColumn(1, {"green", "blue hat"});
+        QCOMPARE(column(g, 1), (QStringList{"red", "green", "blue hat"}));
+        QCOMPARE(column(g, 0), (QStringList{"x", "", ""}));
+        QCOMPARE(g.AllRowCount(), 4);
+        QCOMPARE(g.Model()->rowCount(), 3);
+        QCOMPARE(g.Model()->index(2, 1).data().toString(), QStringLiteral("blue hat"));
+    }
+
+    void sortMovesWholeRows()
+    {
+        // Rows travel with their group and their hidden state, in cycles of
+        // every length.
+        TGrid g;
+        const QStringList phrases{"f", "c", "a", "e", "b", "d", "g"};
+        fill(g, phrases, phrases);
+        for (const char *letter : {"a", "c", "f"}) {
+            TFilterData f = contains(1, QString::fromLatin1(letter));
+            f.Operation = foOR;
+            g.AddFilter(f);
+        }
+        g.ApplyFilter();
+        g.SortByColumn(1, false);
+        QCOMPARE(column(g, 1), (QStringList{"f", "c", "a"}));
+        g.RemoveFilter();
+        QCOMPARE(column(g, 1), (QStringList{"g", "f", "e", "d", "c", "b", "a"}));
+        QCOMPARE(column(g, 0), column(g, 1));
+    }
+
     void headerClickSortsAndToggles()
     {
         TGrid g;
@@ -413,6 +477,83 @@ private Q_SLOTS:
         QVERIFY(g.LoadFromBytes(QByteArray("2,4\n1,3,x\n")));
         g.Clear();
         QCOMPARE(g.Model()->rowCount(), 0);
+    }
+
+    void drawnTextIsBounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("drawn");
+        const qsizetype max = TGridDelegate::kDrawnChars;
+        const QString longRun(max + 10, QLatin1Char('x'));
+        QTest::newRow("short text whole") << "red shoes" << "red shoes";
+        QTest::newRow("exactly the limit") << longRun.left(max) << longRun.left(max);
+        QTest::newRow("long text cut") << longRun << longRun.left(max);
+        QTest::newRow("cut after the last line break")
+            << QString(100, QLatin1Char('a')) + "\r\n" + longRun << QString(100, QLatin1Char('a'));
+        QTest::newRow("breaks only at the start") << "\n\n" + longRun << ("\n\n" + longRun).left(max);
+        QString pair = QString(max - 1, QLatin1Char('y')) + QString::fromUcs4(U"\U0001F600") + "tail";
+        QTest::newRow("surrogate pair not split") << pair << pair.left(max - 1);
+    }
+    void drawnTextIsBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, drawn);
+        QCOMPARE(TGridDelegate::DrawnText(text), drawn);
+    }
+
+    void hugeCellIsDrawnFromItsStart()
+    {
+        // A style that notes the longest text it is asked to draw or measure
+        // in a cell.
+        class TRecordingStyle : public QProxyStyle {
+        public:
+            qsizetype Longest = 0;
+            QString First;
+            void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const override
+            {
+                note(element, option);
+                QProxyStyle::drawControl(element, option, painter, widget);
+            }
+            QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                                   const QWidget *widget) const override
+            {
+                if (type == CT_ItemViewItem)
+                    note(CE_ItemViewItem, option);
+                return QProxyStyle::sizeFromContents(type, option, size, widget);
+            }
+
+        private:
+            void note(ControlElement element, const QStyleOption *option) const
+            {
+                if (element != CE_ItemViewItem)
+                    return;
+                const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+                auto *self = const_cast<TRecordingStyle *>(this);
+                if (item && item->text.size() > self->Longest) {
+                    self->Longest = item->text.size();
+                    self->First = item->text.left(20);
+                }
+            }
+        };
+        TRecordingStyle style;
+        TGrid g;
+        g.View()->setStyle(&style);
+        g.resize(400, 200);
+        QString huge;
+        huge.reserve(5'000'000);
+        for (int i = 0; huge.size() < 5'000'000; ++i)
+            huge += QStringLiteral("phrase %1 ").arg(i);
+        fill(g, {"group"}, {huge});
+        QImage image(g.size(), QImage::Format_ARGB32_Premultiplied);
+        g.View()->render(&image);
+        const QSize hint = g.View()->itemDelegate()->sizeHint(QStyleOptionViewItem(), g.Model()->index(0, 1));
+        QVERIFY(style.Longest > 0);
+        QVERIFY(style.Longest <= TGridDelegate::kDrawnChars);
+        QCOMPARE(style.First, huge.left(20));
+        QVERIFY2(hint.width() < 100'000, qPrintable(QString::number(hint.width())));
+        QCOMPARE(g.Cells(1, 1), huge);
+        g.View()->setStyle(nullptr);
     }
 
     void mouseToCellNamesHeaderCellsAndOutside()

@@ -14,8 +14,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QBuffer>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -82,6 +86,113 @@ private Q_SLOTS:
         QCOMPARE(ImportPhrasesFromText(text), phrases);
     }
 
+    // The import of file bytes, read in blocks of several sizes: a piece, a
+    // character or a byte-order mark split over two blocks must not matter.
+    void importFromBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QStringList>("phrases");
+        QTest::addColumn<bool>("windows1252");
+        const int done = int(TTextImport::TOutcome::Done);
+        const int notText = int(TTextImport::TOutcome::NotText);
+        const QString e9 = QString(QChar(0xE9));
+        QTest::newRow("UTF-8 without mark") << QByteArray("\xC3\x84pfel,caf\xC3\xA9\n\xF0\x9F\x98\x80") << done
+                                            << QStringList{u"\u00c4pfel"_qs, "caf" + e9, QString::fromUcs4(U"\U0001F600")} << false;
+        QTest::newRow("Windows-1252 without mark") << QByteArray("caf\xE9,na\xEFve\r\n\x80 \x93quoted\x94") << done
+                                                   << QStringList{"caf" + e9, u"na\u00efve"_qs, u"\u20ac \u201cquoted\u201d"_qs} << true;
+        QTest::newRow("not UTF-8 only near the end") << QByteArray("\xC3\xA9t\xC3\xA9,") + QByteArray(600, 'a') + QByteArray(",\xE9")
+                                                     << done << QStringList{u"\u00c3\u00a9t\u00c3\u00a9"_qs, QString(600, QLatin1Char('a')), e9} << true;
+        QTest::newRow("cut sequence at the end") << QByteArray("abc,\xE2\x82") << done
+                                                 << QStringList{"abc", u"\u00e2\u201a"_qs} << true;
+        QTest::newRow("UTF-8 with mark keeps bad bytes as replacements") << QByteArray("\xEF\xBB\xBF" "a\xFF" "b,c") << done
+                                                                          << QStringList{u"a\ufffdb"_qs, "c"} << false;
+        QTest::newRow("a second mark after the first is dropped, a later one kept")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a,\xEF\xBB\xBF" "b") << done << QStringList{"a", u"\ufeffb"_qs} << false;
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0r\0e\0d\0,\0b\0\n\0\xE9", 16) << done
+                                   << QStringList{"red", "b", e9} << false;
+        QTest::newRow("UTF-16 LE, odd last byte dropped") << QByteArray("\xFF\xFEx\0\r\0y\0z", 9) << done
+                                                          << QStringList{"x", "y"} << false;
+        QTest::newRow("tab kept inside") << QByteArray("a\tb,\t c \t") << done << QStringList{"a\tb", "c"} << false;
+        QTest::newRow("empty file") << QByteArray() << done << QStringList() << false;
+        QTest::newRow("NUL byte") << QByteArray("red,\0blue", 9) << notText << QStringList() << false;
+        QTest::newRow("escape") << QByteArray("red\x1B[0m") << notText << QStringList() << false;
+        QTest::newRow("form feed") << QByteArray("red\fblue") << notText << QStringList() << false;
+        QTest::newRow("delete") << QByteArray("red\x7F") << notText << QStringList() << false;
+        QTest::newRow("UTF-16 NUL character") << QByteArray("\xFF\xFE" "a\0\0\0", 6) << notText << QStringList() << false;
+        QTest::newRow("C1 control in UTF-8") << QByteArray("a,\xC2\x85") << notText << QStringList() << false;
+        QTest::newRow("C1 bytes that are Windows-1252 letters") << QByteArray("\xC2\x85,\xFF") << done
+                                                                << QStringList{u"\u00c2\u2026"_qs, u"\u00ff"_qs} << true;
+        QTest::newRow("byte Windows-1252 leaves free") << QByteArray("a\x81\xFF") << notText << QStringList() << true;
+        QByteArray noise(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        QTest::newRow("random bytes") << noise << notText << QStringList() << true;
+    }
+    void importFromBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, outcome);
+        QFETCH(QStringList, phrases);
+        QFETCH(bool, windows1252);
+        for (qint64 block : {qint64(1), qint64(2), qint64(3), qint64(5), qint64(64), TTextImport::kBlock}) {
+            QBuffer file(&bytes);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            TTextImport import(&file, block);
+            QCOMPARE(int(import.Run()), outcome);
+            QCOMPARE(import.TakeNewPhrases(), phrases);
+            if (outcome == int(TTextImport::TOutcome::Done))
+                QCOMPARE(import.ReadAsWindows1252(), windows1252);
+        }
+    }
+
+    void importNewPhrasesOnly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<int>("maxNew");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QStringList>("phrases");
+        const int done = int(TTextImport::TOutcome::Done);
+        const int tooMany = int(TTextImport::TOutcome::TooMany);
+        QTest::newRow("saved ones skipped") << QByteArray("a,b,B,c") << QStringList{"b"} << -1 << done << QStringList{"a", "c"};
+        QTest::newRow("a saved one still hides its case twin") << QByteArray("b,B") << QStringList{"b"} << -1 << done << QStringList();
+        QTest::newRow("same after quotes go") << QByteArray("\"red\",red,\"\"red") << QStringList() << -1 << done << QStringList{"red"};
+        QTest::newRow("only quotes") << QByteArray("\"\",a") << QStringList() << -1 << done << QStringList{"a"};
+        QTest::newRow("as many as allowed") << QByteArray("a,b,a,A,c") << QStringList{"c"} << 2 << done << QStringList{"a", "b"};
+        QTest::newRow("one more refused") << QByteArray("a,b,c") << QStringList() << 2 << tooMany << QStringList();
+    }
+    void importNewPhrasesOnly()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, saved);
+        QFETCH(int, maxNew);
+        QFETCH(int, outcome);
+        QFETCH(QStringList, phrases);
+        QBuffer file(&bytes);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        TTextImport import(&file);
+        import.IsSaved = [&](const QString &p) { return saved.contains(p); };
+        import.MaxNew = maxNew;
+        QCOMPARE(int(import.Run()), outcome);
+        QCOMPARE(import.TakeNewPhrases(), phrases);
+    }
+
+    void importOfOneHugePiece()
+    {
+        // A piece that runs over many blocks becomes one phrase, trimmed and
+        // without its quotes.
+        QByteArray bytes = "a, \"";
+        bytes += QByteArray(3 * TTextImport::kBlock, 'x');
+        bytes += "\" \r\nb";
+        QBuffer file(&bytes);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        TTextImport import(&file);
+        QCOMPARE(import.Run(), TTextImport::TOutcome::Done);
+        QCOMPARE(import.TakeNewPhrases(), (QStringList{"a", QString(3 * TTextImport::kBlock, QLatin1Char('x')), "b"}));
+    }
+
     void totalsRule_data()
     {
         QTest::addColumn<QStringList>("rows");
@@ -119,6 +230,8 @@ private Q_SLOTS:
         QTest::newRow("selected rows 2-3") << three << 2 << 3 << "blue hats";
         QTest::newRow("ends trimmed as a whole") << QStringList{"| red ", "|shoes "} << 0 << 0 << "red \r\nshoes";
         QTest::newRow("nothing to copy") << QStringList{"a|", "b|"} << 0 << 0 << "kept";
+        QTest::newRow("blanks only empty the clipboard") << QStringList{"a|  ", "b|"} << 0 << 0 << "";
+        QTest::newRow("breaks inside kept") << QStringList{"|\tred\r\nshoes", "|hats\n"} << 0 << 0 << "red\r\nshoes\r\nhats";
         QTest::newRow("empty grid, selected") << QStringList() << 1 << 1 << "kept";
     }
     void copy()
@@ -395,6 +508,10 @@ private Q_SLOTS:
         QTest::newRow("letters beyond ASCII") << QStringList{QString::fromUtf8("|Äpfel")}
                                               << QByteArray("\xEF\xBB\xBF\xC3\x84pfel\n");
         QTest::newRow("every phrase blank") << QStringList{"a| ", "b|"} << QByteArray();
+        QTest::newRow("beyond U+FFFF and a lone surrogate") << QStringList{QString::fromUcs4(U"|\U0001F600"), u"|x\xd800y\xdc00"_qs, u"|z\xd800"_qs}
+                                                            << QByteArray("\xEF\xBB\xBF\xF0\x9F\x98\x80\n")
+                                                                   + QString(u"x\xd800y\xdc00"_qs).toUtf8() + "\n"
+                                                                   + QString(u"z\xd800"_qs).toUtf8() + "\n";
     }
     void textExport()
     {
@@ -466,6 +583,75 @@ private Q_SLOTS:
         s.Dialogs.NextFileName(dir + "list.TXT");
         f->LoadFromTextFileMIClick();
         QCOMPARE(Entries(*f->DataGrid), after.isEmpty() ? QStringList{"|"} : after);
+    }
+
+    void textImportOfFilesThatAreNotUtf8OrNotText_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("after");     // empty: refused
+        QTest::newRow("Windows-1252") << QByteArray("caf\xE9\r\nna\xEFve")
+                                      << QStringList{"|a", u"|caf\u00e9"_qs, u"|na\u00efve"_qs};
+        QTest::newRow("NUL bytes") << QByteArray("red\0\0\0blue", 10) << QStringList();
+        QTest::newRow("control characters") << QByteArray("red\x01\x02" "blue") << QStringList();
+    }
+    void textImportOfFilesThatAreNotUtf8OrNotText()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, after);
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, {"|a"});
+        const QString dir = WorkingDir;
+        const QString path = s.Home.Path() + QStringLiteral("/in/list.txt");
+        QDir().mkpath(QFileInfo(path).path());
+        WriteFileBytes(path, file);
+        s.Dialogs.NextFileName(path);
+        f->LoadFromTextFileMI->trigger();
+        if (after.isEmpty()) {
+            QCOMPARE(s.Dialogs.Messages().size(), 1);
+            QVERIFY(s.Dialogs.Messages().first().contains("not look like a text file"));
+            QCOMPARE(s.Dialogs.Log.last().Type, TMsgDlgType::mtWarning);
+            QCOMPARE(Entries(*f->DataGrid), QStringList{"|a"});
+            QCOMPARE(WorkingDir, dir);
+        } else {
+            QVERIFY(s.Dialogs.Messages().isEmpty());
+            QCOMPARE(Entries(*f->DataGrid), after);
+            QCOMPARE(WorkingDir, QFileInfo(path).path() + QLatin1Char('/'));
+        }
+    }
+
+    void textImportCancelledChangesNothing()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        Fill(f, {"g|red shoes"});
+        const QString dir = WorkingDir;
+        const QString path = s.Home.Path() + QStringLiteral("/long.txt");
+        QByteArray bytes;
+        for (int i = 0; i < 100000; ++i)
+            bytes += "phrase " + QByteArray::number(i) + "\n";
+        WriteFileBytes(path, bytes);
+        s.Dialogs.NextFileName(path);
+        // The first pause between blocks lets the user press Cancel.
+        bool pressed = false;
+        QTimer::singleShot(0, f, [&] {
+            if (auto *progress = f->findChild<QProgressDialog *>()) {
+                progress->cancel();
+                pressed = true;
+            }
+        });
+        f->LoadFromTextFileMI->trigger();
+        QVERIFY(pressed);
+        QCOMPARE(Entries(*f->DataGrid), QStringList{"g|red shoes"});
+        QCOMPARE(WorkingDir, dir);
+        QVERIFY(s.Dialogs.Messages().isEmpty());
+        QVERIFY(!f->findChild<QProgressDialog *>());
+
+        // Not cancelled, the same file adds every phrase.
+        s.Dialogs.NextFileName(path);
+        f->LoadFromTextFileMI->trigger();
+        QCOMPARE(f->DataGrid->RowCount(), 1 + 1 + 100000);
+        QCOMPARE(f->DataGrid->Cells(1, 100001), QStringLiteral("phrase 99999"));
     }
 
     void textImportRefusals()
