@@ -292,7 +292,8 @@ BENCHMARK(BM_TextImport)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillise
 // file (0: 100 MB of commas, 1: 1 000 000 lines, 2: one line of 100 MB of
 // words), range(1) what runs (0: the reading and splitting alone, 1: the
 // whole command into an empty list). The peak is the process's peak
-// resident size, set back to its resident size just before, less that size.
+// resident size, set back to its resident size just before, less that size;
+// "kept" is what stays resident once the free memory is given back.
 void BM_ImportPeakMemory(benchmark::State &state)
 {
     static const struct {
@@ -323,6 +324,7 @@ void BM_ImportPeakMemory(benchmark::State &state)
             benchmark::DoNotOptimize(ImportPhrasesOfFile(path));
         state.PauseTiming();
         peak = PeakResidentKiB();
+        ReleaseFreeMemory();
         after = ResidentKiB();
         state.ResumeTiming();
     }

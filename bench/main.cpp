@@ -17,6 +17,9 @@ int main(int argc, char **argv)
         return 1;
     Application.Initialize(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // The shared program's windows go while the application object and
+    // Qt's per-thread state still exist, not among the static destructors.
+    TBenchProgram::EndShared();
     benchmark::Shutdown();
     return 0;
 }
