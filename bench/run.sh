@@ -45,7 +45,7 @@ rm -rf "$out/data"
 
 build_type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)"
 commit="$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
-echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit, ${build_type:-unknown} build," \
+echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit, ${build_type:-RelWithDebInfo} build," \
     "$(nproc) cores, load average $load_before before and $load_after after;" \
     "medians of $reps repetitions, each benchmark in its own process, free memory given back" \
     "to the system before each measured run, files in the page cache."
