@@ -61,6 +61,12 @@ void PlaceDataFile(const QString &home, const QString &dataFile);
 bool IsChildStart(int argc, char **argv);
 int RunChildStart(int &argc, char **argv);
 
+// The table mode: "qbbench --table-list" names the benchmarks of the
+// README's figures table, "qbbench --table DIR" prints that table from the
+// JSON results in DIR (bench/run.sh).
+bool IsReportMode(int argc, char **argv);
+int RunReport(int argc, char **argv);
+
 // The program as far as its main window is shown: HOME pointed at `home`,
 // the four windows created in the order and way the application object
 // creates them, then the main window shown with its show handler's work

@@ -98,9 +98,28 @@ void SplitCells(const QByteArray &bytes, CountFn &&onCount, CellFn &&onCell)
     }
 }
 
+// Whether the floor's split finds as many texts as the program's loader
+// keeps: every non-empty cell and one width line per column.
+bool FloorSplitsAsTheLoader(const QString &path)
+{
+    TGrid g;
+    g.LoadFromFile(path);
+    qint64 cells = g.ColumnCount();
+    for (int row = 0; row < g.AllRowCount(); ++row)
+        for (int col = 0; col < g.ColumnCount(); ++col)
+            cells += g.AllCells(col, row).isEmpty() ? 0 : 1;
+    qint64 views = 0;
+    SplitCells(ReadAtOnce(path), [](qint64) {}, [&](QStringView) { ++views; });
+    return views == cells;
+}
+
 void BM_LoadFloorViews(benchmark::State &state)
 {
     const QString path = BenchDataFile(int(state.range(0)));
+    if (!FloorSplitsAsTheLoader(path)) {
+        state.SkipWithError("the floor splits the file into other texts than the loader keeps");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         ReleaseFreeMemory();

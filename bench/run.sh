@@ -28,7 +28,7 @@ export QB_BENCH_DATA_DIR="$out/data"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
-mapfile -t names < <(python3 "$here/report.py" list | grep -E -- "$only")
+mapfile -t names < <("$bench" --table-list | grep -E -- "$only")
 i=0
 for name in "${names[@]}"; do
     i=$((i + 1))
@@ -50,4 +50,4 @@ echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit, ${build_type:-R
     "medians of $reps repetitions, each benchmark in its own process, free memory given back" \
     "to the system before each measured run, files in the page cache."
 echo
-python3 "$here/report.py" table "$out"
+"$bench" --table "$out"
