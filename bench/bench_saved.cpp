@@ -158,27 +158,43 @@ void BM_CopyAll(benchmark::State &state)
 }
 BENCHMARK(BM_CopyAll)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// Beside it: the same text built once in a string reserved for it, from the
-// phrases taken from the list before.
+// The clipboard text built once in a string reserved for it.
+QString CopyFloorText(const std::vector<QString> &phrases)
+{
+    qsizetype size = 0;
+    for (const QString &p : phrases)
+        if (!p.isEmpty())
+            size += p.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString &p : phrases)
+        if (!p.isEmpty()) {
+            text += p;
+            text += u"\r\n";
+        }
+    return text;
+}
+
+// Beside copy all: the same text built once in a string reserved for it,
+// from the phrases taken from the list before. Checked once against what
+// the command puts on the clipboard (which it trims).
 void BM_CopyAllFloor(benchmark::State &state)
 {
-    const std::vector<QString> phrases = ShownPhrases(WindowWith(int(state.range(0))));
+    TDataForm *f = WindowWith(int(state.range(0)));
+    const std::vector<QString> phrases = ShownPhrases(f);
+    f->CopyAllMIClick();
+    const bool same = QGuiApplication::clipboard()->text() == CopyFloorText(phrases).chopped(2);
+    QGuiApplication::clipboard()->clear();
+    if (!same) {
+        state.SkipWithError("the floor's text differs from the command's");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         ReleaseFreeMemory();
         state.ResumeTiming();
         {
-            qsizetype size = 0;
-            for (const QString &p : phrases)
-                if (!p.isEmpty())
-                    size += p.size() + 2;
-            QString text;
-            text.reserve(size);
-            for (const QString &p : phrases)
-                if (!p.isEmpty()) {
-                    text += p;
-                    text += u"\r\n";
-                }
+            const QString text = CopyFloorText(phrases);
             benchmark::DoNotOptimize(text.constData());
             state.PauseTiming();
         }
@@ -208,32 +224,49 @@ void BM_TextExport(benchmark::State &state)
 }
 BENCHMARK(BM_TextExport)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// Beside it: the same bytes built once in a buffer reserved for them and
-// written with the same sync and rename.
+// The export's bytes built once in a buffer reserved for them.
+QByteArray ExportFloorBytes(const std::vector<QString> &phrases)
+{
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    qsizetype bound = 3;
+    for (const QString &p : phrases)
+        bound += utf8.requiredSpace(p.size()) + 1;
+    QByteArray bytes(bound, Qt::Uninitialized);
+    char *end = std::copy_n("\xEF\xBB\xBF", 3, bytes.data());
+    for (const QString &p : phrases) {
+        const QStringView line = QStringView(p).trimmed();
+        if (line.isEmpty())
+            continue;
+        end = utf8.appendToBuffer(end, line);
+        *end++ = '\n';
+    }
+    bytes.truncate(end - bytes.constData());
+    return bytes;
+}
+
+// Beside the export: the same bytes built once in a buffer reserved for
+// them and written with the same sync and rename. Checked once against the
+// file the command writes.
 void BM_TextExportFloor(benchmark::State &state)
 {
-    const std::vector<QString> phrases = ShownPhrases(WindowWith(int(state.range(0))));
+    TDataForm *f = WindowWith(int(state.range(0)));
+    const std::vector<QString> phrases = ShownPhrases(f);
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("export.txt"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.NextFileName(out);
+        f->SaveToTextFileMIClick();
+    }
+    if (ReadWholeFile(out) != ExportFloorBytes(phrases)) {
+        state.SkipWithError("the floor's bytes differ from the command's file");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         ReleaseFreeMemory();
         state.ResumeTiming();
-        QStringEncoder utf8(QStringEncoder::Utf8);
-        qsizetype bound = 3;
-        for (const QString &p : phrases)
-            bound += utf8.requiredSpace(p.size()) + 1;
-        QByteArray bytes(bound, Qt::Uninitialized);
-        char *end = std::copy_n("\xEF\xBB\xBF", 3, bytes.data());
-        for (const QString &p : phrases) {
-            const QStringView line = QStringView(p).trimmed();
-            if (line.isEmpty())
-                continue;
-            end = utf8.appendToBuffer(end, line);
-            *end++ = '\n';
-        }
-        bytes.truncate(end - bytes.constData());
-        BenchWriteFile(out, bytes, true);
+        BenchWriteFile(out, ExportFloorBytes(phrases), true);
     }
 }
 BENCHMARK(BM_TextExportFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
