@@ -13,8 +13,41 @@ class TGrid;
 void FillSavedSearches(TGrid &grid, int entries);
 
 // A data file of `entries` saved searches as the program writes it; made
-// once per run in a scratch folder.
+// once per run in a scratch folder, or once in the folder that
+// QB_BENCH_DATA_DIR names, so that the separate processes of one run of
+// bench/run.sh share it.
 QString BenchDataFile(int entries);
+
+// A data file with one phrase of `units` characters (longLine), or with the
+// same characters cut into short phrases, one a row: about the same bytes
+// in one line or in many.
+QString BenchLongLineDataFile(qint64 units, bool longLine);
+
+// Text files to import, UTF-8 without a byte-order mark, made like the data
+// files. Lines: `count` different phrases, one a line, as a user's list
+// looks. Commas: `bytes` commas and nothing else. OneLine: `bytes` of
+// words in one line, without a comma.
+enum class TBenchText { Lines, Commas, OneLine };
+QString BenchTextFile(TBenchText kind, qint64 size);
+
+// The floors' write: one write of the bytes over the file (syncAndRename
+// false); or one write to a new file beside it, synced to the disk and
+// renamed over it, as the program replaces its files.
+void BenchWriteFile(const QString &path, const QByteArray &bytes, bool syncAndRename);
+
+// Every benchmark starts its measured work from the same memory state: the
+// memory the allocator holds free is given back to the system first, so
+// that no benchmark runs on pages that one before it left behind. Call it
+// with the timing paused.
+void ReleaseFreeMemory();
+
+// The process's resident size and peak resident size, in KiB, from
+// /proc/self/status; -1 when unreadable.
+qint64 ResidentKiB();
+qint64 PeakResidentKiB();
+// Sets the peak resident size back to the current resident size; false
+// where the system does not allow it.
+bool ResetPeakResident();
 
 // Puts `dataFile` (or nothing, when empty) in place as the saved-searches
 // data file of a program started with HOME at `home`.
@@ -27,6 +60,12 @@ void PlaceDataFile(const QString &home, const QString &dataFile);
 // resident size as its status file does ("VmHWM: <n> kB", "VmRSS: <n> kB").
 bool IsChildStart(int argc, char **argv);
 int RunChildStart(int &argc, char **argv);
+
+// The table mode: "qbbench --table-list" names the benchmarks of the
+// README's figures table, "qbbench --table DIR" prints that table from the
+// JSON results in DIR (bench/run.sh).
+bool IsReportMode(int argc, char **argv);
+int RunReport(int argc, char **argv);
 
 // The program as far as its main window is shown: HOME pointed at `home`,
 // the four windows created in the order and way the application object

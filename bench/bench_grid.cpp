@@ -1,66 +1,175 @@
-// Loading and saving the grid text file of 100 000 and 1 000 000 entries,
-// beside the floor: reading the same file and decoding its UTF-16 into
-// lines in one pass.
+// The grid text file: loading and saving 100 000 and 1 000 000 entries, a
+// file of one long line beside the same bytes in short lines, and sorting
+// by a column; each beside its floor.
+//
+// Load floors: the whole file read with one read and split into its cell
+// texts as views of the read bytes, with no allocation per cell; and the
+// same with one owned string made per cell, each allocated once, in a list
+// reserved once. Save floors: the same cells encoded into one buffer of the
+// exact size and written with one write; and the same written beside the
+// file, synced and renamed over it as the program's save does.
+//
+// Every measured run starts with the allocator's free memory given back to
+// the system (ReleaseFreeMemory), the data file in the page cache.
 #include "bench/BenchSupport.h"
 #include "platform/Grid.h"
 #include "platform/GridFile.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringView>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace {
 
-// The floor: the file read in the loader's blocks and each line decoded into
-// a string of its own, with nothing else done.
-void BM_ReadAndSplitFloor(benchmark::State &state)
+constexpr qint64 kLongLineUnits = 50'000'000;   // 100 MB of UTF-16
+
+// ---- Reading ----------------------------------------------------------------
+
+// The whole file with one read into a buffer of its size.
+QByteArray ReadAtOnce(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        qFatal("cannot open %s", qPrintable(path));
+    struct stat st {};
+    ::fstat(fd, &st);
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(got);
+    return bytes;
+}
+
+qint64 LeadingNumber(QStringView text, qsizetype &pos)
+{
+    qint64 n = 0;
+    while (pos < text.size() && text[pos].isDigit())
+        n = n * 10 + (text[pos++].unicode() - u'0');
+    return n;
+}
+
+// Calls onCount with the cell count the first line promises, capped as
+// the reader caps it, then onCell with the text of every further line from
+// its second comma on (a width line "cw col,width" has one comma and gives
+// its width). The bytes are UTF-16 LE with a byte-order mark, read as they
+// lie on a little-endian machine.
+template <class CountFn, class CellFn>
+void SplitCells(const QByteArray &bytes, CountFn &&onCount, CellFn &&onCell)
+{
+    const QStringView text(reinterpret_cast<const char16_t *>(bytes.constData()) + 1, bytes.size() / 2 - 1);
+    qsizetype lineEnd = text.indexOf(u'\n');
+    if (lineEnd < 0)
+        return;
+    qsizetype pos = 0;
+    const qint64 cols = LeadingNumber(text, pos);
+    ++pos;
+    const qint64 rows = LeadingNumber(text, pos);
+    onCount(std::min(cols * rows, kMaxGridCells));
+    for (qsizetype start = lineEnd + 1; start < text.size(); start = lineEnd + 1) {
+        lineEnd = text.indexOf(u'\n', start);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const QStringView line = text.sliced(start, lineEnd - start);
+        qsizetype comma = line.indexOf(u',');
+        const qsizetype second = comma < 0 ? -1 : line.indexOf(u',', comma + 1);
+        if (second >= 0)
+            comma = second;
+        onCell(line.sliced(comma + 1));
+    }
+}
+
+// Whether the floor's split finds as many texts as the program's loader
+// keeps: every non-empty cell and one width line per column.
+bool FloorSplitsAsTheLoader(const QString &path)
+{
+    TGrid g;
+    g.LoadFromFile(path);
+    qint64 cells = g.ColumnCount();
+    for (int row = 0; row < g.AllRowCount(); ++row)
+        for (int col = 0; col < g.ColumnCount(); ++col)
+            cells += g.AllCells(col, row).isEmpty() ? 0 : 1;
+    qint64 views = 0;
+    SplitCells(ReadAtOnce(path), [](qint64) {}, [&](QStringView) { ++views; });
+    return views == cells;
+}
+
+void BM_LoadFloorViews(benchmark::State &state)
+{
+    const QString path = BenchDataFile(int(state.range(0)));
+    if (!FloorSplitsAsTheLoader(path)) {
+        state.SkipWithError("the floor splits the file into other texts than the loader keeps");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReleaseFreeMemory();
+        state.ResumeTiming();
+        {
+            const QByteArray bytes = ReadAtOnce(path);
+            std::vector<QStringView> cells;
+            SplitCells(
+                bytes, [&](qint64 count) { cells.reserve(size_t(count)); },
+                [&](QStringView cell) { cells.push_back(cell); });
+            benchmark::DoNotOptimize(cells.data());
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["file_MiB"] = double(QFileInfo(path).size()) / (1 << 20);
+}
+
+void BM_LoadFloorStrings(benchmark::State &state)
 {
     const QString path = BenchDataFile(int(state.range(0)));
     for (auto _ : state) {
-        std::vector<QString> lines;
-        {
-            QFile f(path);
-            f.open(QIODevice::ReadOnly);
-            f.skip(2);
-            QByteArray block;
-            for (qint64 got = 1; got > 0;) {
-                const qsizetype kept = block.size();
-                block.resize(kept + kGridReadBlock);
-                got = qMax<qint64>(0, f.read(block.data() + kept, kGridReadBlock));
-                block.resize(kept + got);
-                const auto *p = reinterpret_cast<const uchar *>(block.constData());
-                const qsizetype units = block.size() / 2;
-                qsizetype start = 0;
-                for (qsizetype i = 0; i < units; ++i) {
-                    if (qFromLittleEndian<char16_t>(p + 2 * i) == u'\n') {
-                        QString line(i - start, Qt::Uninitialized);
-                        qFromLittleEndian<char16_t>(p + 2 * start, i - start, line.data());
-                        lines.push_back(std::move(line));
-                        start = i + 1;
-                    }
-                }
-                block.remove(0, start * 2);
-            }
-            benchmark::DoNotOptimize(lines.data());
-        }
         state.PauseTiming();
-        lines = {};
+        ReleaseFreeMemory();
+        state.ResumeTiming();
+        {
+            std::vector<QString> cells;
+            {
+                const QByteArray bytes = ReadAtOnce(path);
+                SplitCells(
+                    bytes, [&](qint64 count) { cells.reserve(size_t(count)); },
+                    [&](QStringView cell) { cells.emplace_back(cell.toString()); });
+            }
+            benchmark::DoNotOptimize(cells.data());
+            state.PauseTiming();
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_GridLoad(benchmark::State &state)
+// The program's load of the file into a new grid; the grid is made and
+// destroyed outside the timing.
+void LoadGridFile(benchmark::State &state, const QString &path)
 {
-    const QString path = BenchDataFile(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         auto g = std::make_unique<TGrid>();
+        ReleaseFreeMemory();
         state.ResumeTiming();
         g->LoadFromFile(path);
         benchmark::DoNotOptimize(g->RowCount());
@@ -68,8 +177,117 @@ void BM_GridLoad(benchmark::State &state)
         g.reset();
         state.ResumeTiming();
     }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+    state.counters["file_MiB"] = double(QFileInfo(path).size()) / (1 << 20);
+}
+
+void BM_GridLoad(benchmark::State &state)
+{
+    LoadGridFile(state, BenchDataFile(int(state.range(0))));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+// A file whose one phrase is 100 MB long (1), beside the same bytes in
+// lines of a 40-character phrase each (0).
+void BM_GridLoadLongLine(benchmark::State &state)
+{
+    LoadGridFile(state, BenchLongLineDataFile(kLongLineUnits, state.range(0) != 0));
+}
+
+void BM_LoadFloorLongLine(benchmark::State &state)
+{
+    const QString path = BenchLongLineDataFile(kLongLineUnits, state.range(0) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReleaseFreeMemory();
+        state.ResumeTiming();
+        {
+            const QByteArray bytes = ReadAtOnce(path);
+            std::vector<QStringView> cells;
+            SplitCells(
+                bytes, [&](qint64 count) { cells.reserve(size_t(count)); },
+                [&](QStringView cell) { cells.push_back(cell); });
+            benchmark::DoNotOptimize(cells.data());
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+// ---- Writing ----------------------------------------------------------------
+
+struct TFloorCell {
+    int Col = 0;
+    int Row = 0;
+    QString Text;
+};
+
+// What the save floors write: the file's count and width lines as they are,
+// and the cells of the grid loaded from it.
+struct TFloorGrid {
+    QString Head;
+    std::vector<TFloorCell> Cells;
+};
+
+TFloorGrid FloorGridOf(const QString &path, const TGrid &g)
+{
+    TFloorGrid f;
+    const QByteArray bytes = ReadAtOnce(path);
+    const QStringView text(reinterpret_cast<const char16_t *>(bytes.constData()) + 1, bytes.size() / 2 - 1);
+    qsizetype end = 0;
+    for (int line = 0; line <= g.ColumnCount(); ++line)
+        end = text.indexOf(u'\n', end) + 1;
+    f.Head = text.first(end).toString();
+    for (int row = 0; row < g.AllRowCount(); ++row)
+        for (int col = 0; col < g.ColumnCount(); ++col) {
+            QString cell = g.AllCells(col, row);
+            if (!cell.isEmpty())
+                f.Cells.push_back({col, row + 1, std::move(cell)});
+        }
+    return f;
+}
+
+int Digits(int n)
+{
+    int d = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++d;
+    }
+    return d;
+}
+
+char16_t *PutNumber(char16_t *out, int n)
+{
+    const int d = Digits(n);
+    for (int i = d - 1; i >= 0; --i, n /= 10)
+        out[i] = char16_t(u'0' + n % 10);
+    return out + d;
+}
+
+// The file's bytes, built in one buffer of the exact size.
+QByteArray EncodeFloorGrid(const TFloorGrid &f)
+{
+    qsizetype units = 1 + f.Head.size();
+    for (const TFloorCell &c : f.Cells)
+        units += Digits(c.Col) + 1 + Digits(c.Row) + 1 + c.Text.size() + 1;
+    QByteArray bytes(units * 2, Qt::Uninitialized);
+    auto *out = reinterpret_cast<char16_t *>(bytes.data());
+    *out++ = 0xFEFF;
+    out = std::copy_n(f.Head.utf16(), f.Head.size(), out);
+    for (const TFloorCell &c : f.Cells) {
+        out = PutNumber(out, c.Col);
+        *out++ = u',';
+        out = PutNumber(out, c.Row);
+        *out++ = u',';
+        out = std::copy_n(c.Text.utf16(), c.Text.size(), out);
+        *out++ = u'\n';
+    }
+    return bytes;
+}
+
+// ---- Saving -----------------------------------------------------------------
 
 void BM_GridSave(benchmark::State &state)
 {
@@ -78,13 +296,100 @@ void BM_GridSave(benchmark::State &state)
     g.LoadFromFile(path);
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("saved.qbrd"));
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReleaseFreeMemory();
+        state.ResumeTiming();
         g.SaveToFile(out, TGridRows::All);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// range(1): 0 one plain write, 1 with the sync and rename.
+void BM_SaveFloor(benchmark::State &state)
+{
+    const QString path = BenchDataFile(int(state.range(0)));
+    TFloorGrid cells;
+    {
+        TGrid g;
+        g.LoadFromFile(path);
+        cells = FloorGridOf(path, g);
+    }
+    if (EncodeFloorGrid(cells) != ReadAtOnce(path)) {
+        state.SkipWithError("the floor's bytes differ from the program's file");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("saved.qbrd"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReleaseFreeMemory();
+        state.ResumeTiming();
+        BenchWriteFile(out, EncodeFloorGrid(cells), state.range(1) != 0);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// ---- Sorting ----------------------------------------------------------------
+
+// The program's sort of all rows by a column (range(1)), ascending, each
+// run on the list in its file order.
+void BM_GridSort(benchmark::State &state)
+{
+    const QString path = BenchDataFile(int(state.range(0)));
+    const int col = int(state.range(1));
+    std::unique_ptr<TGrid> g;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.reset();
+        g = std::make_unique<TGrid>();
+        g->LoadFromFile(path);
+        ReleaseFreeMemory();
+        state.ResumeTiming();
+        g->SortByColumn(col, true);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Beside it: a stable sort of the row numbers by the same column's texts
+// compared as they are (letter case kept), empty ones last; the texts were
+// taken from the grid before.
+void BM_SortFloor(benchmark::State &state)
+{
+    const QString path = BenchDataFile(int(state.range(0)));
+    std::vector<QString> texts;
+    {
+        TGrid g;
+        g.LoadFromFile(path);
+        for (int i = 0; i < g.AllRowCount(); ++i)
+            texts.push_back(g.AllCells(int(state.range(1)), i));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReleaseFreeMemory();
+        state.ResumeTiming();
+        std::vector<int> order(texts.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const QString &ta = texts[size_t(a)];
+            const QString &tb = texts[size_t(b)];
+            if (ta.isEmpty() || tb.isEmpty())
+                return !ta.isEmpty() && tb.isEmpty();
+            return ta < tb;
+        });
+        benchmark::DoNotOptimize(order.data());
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 } // namespace
 
-BENCHMARK(BM_ReadAndSplitFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFloorViews)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFloorStrings)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridLoad)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridLoadLongLine)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFloorLongLine)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridSave)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFloor)->ArgsProduct({{100'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridSort)->ArgsProduct({{100'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortFloor)->ArgsProduct({{100'000, 1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);

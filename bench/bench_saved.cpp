@@ -1,17 +1,31 @@
 // The saved-searches window at 100 000 entries: one keystroke of the
 // search-in-results filter beside a bare case-insensitive scan of the same
-// cells, and a redraw of the grid beside one with ten entries.
+// cells, and a redraw of the grid beside one with ten entries. At 100 000
+// and 1 000 000 entries: copy all and the text export, each beside building
+// the same text once in a buffer reserved for it; the text import of as
+// many lines, and the import's peak memory for a few kinds of text file.
 #include "bench/BenchSupport.h"
 #include "platform/CheckGroup.h"
 #include "platform/Grid.h"
 #include "platform/SearchEdit.h"
+#include "platform/Dialogs.h"
+#include "platform/FileIO.h"
+#include "platform/TextCodec.h"
 #include "saved/DataFrm.h"
+#include "saved/SavedSearchCommands.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
+#include <QStringEncoder>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -114,5 +128,250 @@ void BM_GridRedrawAfterChange(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GridRedrawAfterChange)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// ---- Copy all and text export ----------------------------------------------
+
+// The phrases of the window's shown rows, as copy all and the export take them.
+std::vector<QString> ShownPhrases(const TDataForm *f)
+{
+    std::vector<QString> phrases;
+    for (int row = 1; row < f->DataGrid->RowCount(); ++row)
+        phrases.push_back(f->DataGrid->Cells(1, row));
+    return phrases;
+}
+
+// The command: every shown phrase, each followed by CR LF, to the clipboard.
+// The clipboard is emptied before each run.
+void BM_CopyAll(benchmark::State &state)
+{
+    TDataForm *f = WindowWith(int(state.range(0)));
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    for (auto _ : state) {
+        state.PauseTiming();
+        clipboard->clear();
+        ReleaseFreeMemory();
+        state.ResumeTiming();
+        f->CopyAllMIClick();
+    }
+    state.counters["chars"] = double(clipboard->text().size());
+    clipboard->clear();
+}
+BENCHMARK(BM_CopyAll)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The clipboard text built once in a string reserved for it.
+QString CopyFloorText(const std::vector<QString> &phrases)
+{
+    qsizetype size = 0;
+    for (const QString &p : phrases)
+        if (!p.isEmpty())
+            size += p.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString &p : phrases)
+        if (!p.isEmpty()) {
+            text += p;
+            text += u"\r\n";
+        }
+    return text;
+}
+
+// Beside copy all: the same text built once in a string reserved for it,
+// from the phrases taken from the list before. Checked once against what
+// the command puts on the clipboard (which it trims).
+void BM_CopyAllFloor(benchmark::State &state)
+{
+    TDataForm *f = WindowWith(int(state.range(0)));
+    const std::vector<QString> phrases = ShownPhrases(f);
+    f->CopyAllMIClick();
+    const bool same = QGuiApplication::clipboard()->text() == CopyFloorText(phrases).chopped(2);
+    QGuiApplication::clipboard()->clear();
+    if (!same) {
+        state.SkipWithError("the floor's text differs from the command's");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReleaseFreeMemory();
+        state.ResumeTiming();
+        {
+            const QString text = CopyFloorText(phrases);
+            benchmark::DoNotOptimize(text.constData());
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CopyAllFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The command, its save dialog answered with a file in a scratch folder:
+// the trimmed phrases as UTF-8 lines, written beside the file, synced and
+// renamed over it. The command also records the folder in the settings.
+void BM_TextExport(benchmark::State &state)
+{
+    TDataForm *f = WindowWith(int(state.range(0)));
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("export.txt"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        dialogs.Clear();
+        dialogs.NextFileName(out);
+        ReleaseFreeMemory();
+        state.ResumeTiming();
+        f->SaveToTextFileMIClick();
+    }
+    state.counters["file_MiB"] = double(QFileInfo(out).size()) / (1 << 20);
+}
+BENCHMARK(BM_TextExport)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The export's bytes built once in a buffer reserved for them.
+QByteArray ExportFloorBytes(const std::vector<QString> &phrases)
+{
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    qsizetype bound = 3;
+    for (const QString &p : phrases)
+        bound += utf8.requiredSpace(p.size()) + 1;
+    QByteArray bytes(bound, Qt::Uninitialized);
+    char *end = std::copy_n("\xEF\xBB\xBF", 3, bytes.data());
+    for (const QString &p : phrases) {
+        const QStringView line = QStringView(p).trimmed();
+        if (line.isEmpty())
+            continue;
+        end = utf8.appendToBuffer(end, line);
+        *end++ = '\n';
+    }
+    bytes.truncate(end - bytes.constData());
+    return bytes;
+}
+
+// Beside the export: the same bytes built once in a buffer reserved for
+// them and written with the same sync and rename. Checked once against the
+// file the command writes.
+void BM_TextExportFloor(benchmark::State &state)
+{
+    TDataForm *f = WindowWith(int(state.range(0)));
+    const std::vector<QString> phrases = ShownPhrases(f);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("export.txt"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.NextFileName(out);
+        f->SaveToTextFileMIClick();
+    }
+    if (ReadWholeFile(out) != ExportFloorBytes(phrases)) {
+        state.SkipWithError("the floor's bytes differ from the command's file");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReleaseFreeMemory();
+        state.ResumeTiming();
+        BenchWriteFile(out, ExportFloorBytes(phrases), true);
+    }
+}
+BENCHMARK(BM_TextExportFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// ---- Text import --------------------------------------------------------------
+
+// The import's reading and splitting of a text file as the command does it,
+// without adding to the list; gives the number of phrases. The one place to
+// change when the import's interface changes.
+qsizetype ImportPhrasesOfFile(const QString &path)
+{
+    return ImportPhrasesFromText(DecodeByBom(ReadWholeFile(path)).Text).size();
+}
+
+// The whole command into the shared window's list, its open dialog answered
+// with `path`.
+void ImportTextFile(TDataForm *f, ScriptedDialogs &dialogs, const QString &path)
+{
+    dialogs.Clear();
+    dialogs.NextFileName(path);
+    f->LoadFromTextFileMIClick();
+}
+
+// The shared window with its list emptied (the header row and one blank
+// row), as before an import into an empty list.
+TDataForm *EmptiedWindow()
+{
+    TDataForm *f = WindowWith(0);
+    f->SetDataGrid();
+    TBenchProgram::Shared().FilledEntries = -2;
+    return f;
+}
+
+// The command with a text file of as many lines as the load's entries, into
+// an empty list: each line one new phrase.
+void BM_TextImport(benchmark::State &state)
+{
+    const QString path = BenchTextFile(TBenchText::Lines, state.range(0));
+    TDataForm *f = EmptiedWindow();
+    ScriptedDialogs dialogs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f->SetDataGrid();
+        ReleaseFreeMemory();
+        state.ResumeTiming();
+        ImportTextFile(f, dialogs, path);
+    }
+    state.counters["rows"] = f->DataGrid->RowCount() - 1;
+    state.counters["file_MiB"] = double(QFileInfo(path).size()) / (1 << 20);
+    f->SetDataGrid();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TextImport)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// Peak memory of one import, beside the file's size: range(0) picks the
+// file (0: 100 MB of commas, 1: 1 000 000 lines, 2: one line of 100 MB of
+// words), range(1) what runs (0: the reading and splitting alone, 1: the
+// whole command into an empty list). The peak is the process's peak
+// resident size, set back to its resident size just before, less that size;
+// "kept" is what stays resident once the free memory is given back.
+void BM_ImportPeakMemory(benchmark::State &state)
+{
+    static const struct {
+        TBenchText Kind;
+        qint64 Size;
+    } files[] = {{TBenchText::Commas, 100'000'000}, {TBenchText::Lines, 1'000'000}, {TBenchText::OneLine, 100'000'000}};
+    const auto &file = files[state.range(0)];
+    const QString path = BenchTextFile(file.Kind, file.Size);
+    const bool command = state.range(1) != 0;
+    TDataForm *f = EmptiedWindow();
+    ScriptedDialogs dialogs;
+    qint64 before = -1;
+    qint64 peak = -1;
+    qint64 after = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f->SetDataGrid();
+        ReleaseFreeMemory();
+        if (!ResetPeakResident()) {
+            state.SkipWithError("the peak resident size cannot be set back here");
+            return;
+        }
+        before = ResidentKiB();
+        state.ResumeTiming();
+        if (command)
+            ImportTextFile(f, dialogs, path);
+        else
+            benchmark::DoNotOptimize(ImportPhrasesOfFile(path));
+        state.PauseTiming();
+        peak = PeakResidentKiB();
+        ReleaseFreeMemory();
+        after = ResidentKiB();
+        state.ResumeTiming();
+    }
+    const double fileMiB = double(QFileInfo(path).size()) / (1 << 20);
+    const double peakMiB = double(peak - before) / 1024;
+    state.counters["file_MiB"] = fileMiB;
+    state.counters["peak_added_MiB"] = peakMiB;
+    state.counters["kept_MiB"] = double(after - before) / 1024;
+    state.counters["peak/file"] = peakMiB / fileMiB;
+    f->SetDataGrid();
+}
+BENCHMARK(BM_ImportPeakMemory)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

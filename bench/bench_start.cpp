@@ -20,6 +20,7 @@ void BM_StartToMainWindow(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         PlaceDataFile(home.path(), dataFile);
+        ReleaseFreeMemory();
         state.ResumeTiming();
         auto program = std::make_unique<TBenchProgram>(home.path());
         state.PauseTiming();

@@ -1,6 +1,7 @@
 // The benchmark program. One application object serves every benchmark,
 // made before any runs. Started with "--child-start HOME" it is instead the
-// child process of the benchmarks that start the whole program.
+// child process of the benchmarks that start the whole program; with
+// "--table-list" or "--table DIR", the maker of the README's table.
 #include "bench/BenchSupport.h"
 #include "platform/Application.h"
 
@@ -10,6 +11,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (IsReportMode(argc, argv))
+        return RunReport(argc, argv);
     if (IsChildStart(argc, argv))
         return RunChildStart(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -17,6 +20,9 @@ int main(int argc, char **argv)
         return 1;
     Application.Initialize(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // The shared program's windows go while the application object and
+    // Qt's per-thread state still exist, not among the static destructors.
+    TBenchProgram::EndShared();
     benchmark::Shutdown();
     return 0;
 }
