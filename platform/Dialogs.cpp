@@ -100,6 +100,12 @@ QString QtFilterFromPairs(const QString &filter)
         QStringList pats = patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QStringList both;
         for (const QString &p : pats) {
+            // "*.*" is every file where these filters come from; Qt on Linux
+            // would leave out the names that hold no dot.
+            if (p == QLatin1String("*.*")) {
+                both << QStringLiteral("*");
+                continue;
+            }
             both << p;
             if (p.toLower() != p)
                 both << p.toLower();

@@ -75,7 +75,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("listed");
         QTest::newRow("saved searches") << kSavedFilter << 1 << QStringList{"a.qbrs", "b.QBRS"};
         QTest::newRow("text") << kTextFilter << 1 << QStringList{"c.txt", "d.TXT"};
-        QTest::newRow("all files") << kSavedFilter << 2 << QStringList{"a.qbrs", "b.QBRS", "c.txt", "d.TXT"};
+        QTest::newRow("all files") << kSavedFilter << 2 << QStringList{"README", "a.qbrs", "b.QBRS", "c.txt", "d.TXT"};
     }
     void chosenTypeListsItsFiles()
     {
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QFETCH(int, filterIndex);
         QFETCH(QStringList, listed);
         QTemporaryDir dir;
-        for (const char *name : {"a.qbrs", "b.QBRS", "c.txt", "d.TXT"})
+        for (const char *name : {"a.qbrs", "b.QBRS", "c.txt", "d.TXT", "README"})
             WriteFileBytes(dir.filePath(QLatin1String(name)), "x");
         TFileDialogOptions o;
         o.Filter = filter;
