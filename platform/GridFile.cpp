@@ -196,8 +196,10 @@ void TGrid::SaveToFile(const QString &path, TGridRows rows) const
 namespace {
 
 // A column stops sharing repeated texts once it has shown this many
-// different ones (a column of phrases rarely repeats one).
+// different ones (a column of phrases rarely repeats one). Longer texts than
+// kMaxSharedLength are not looked up at all: group names are short.
 constexpr size_t kMaxSharedTexts = 4096;
+constexpr qsizetype kMaxSharedLength = 256;
 
 // The first LF or CR of [p, end); end when there is none.
 const char16_t *FindLineEnd(const char16_t *p, const char16_t *end)
@@ -288,7 +290,7 @@ class TColumnTexts {
 public:
     QString Take(QStringView text)
     {
-        if (m_full)
+        if (m_full || text.size() > kMaxSharedLength)
             return text.toString();
         if (!m_last.isNull() && text == QStringView(m_last))
             return m_last;
@@ -503,16 +505,17 @@ void TGrid::LoadFromFile(const QString &path)
 
     // UTF-16 LE, as the program writes it: read in blocks into one buffer,
     // each block's whole lines taken and the unfinished rest moved to the
-    // front for the next. The buffer grows only for a line longer than it.
+    // front for the next. A line longer than the buffer makes room for the
+    // rest of the file at once, rather than growing step by step.
     f.skip(2);
     TGridFileReader reader(*this);
-    QByteArray buffer(kGridReadBlock, Qt::Uninitialized);
+    QByteArray buffer(2 * kGridReadBlock, Qt::Uninitialized);
     qsizetype filled = 0;   // bytes in the buffer
     bool atEnd = false;
     while (!atEnd && !reader.Refused()) {
         if (buffer.size() - filled < kGridReadBlock)
-            buffer.resize(qMax(buffer.size() * 2, filled + kGridReadBlock));
-        const qint64 got = f.read(buffer.data() + filled, kGridReadBlock);
+            buffer.resize(filled + qMax(kGridReadBlock, f.bytesAvailable()));
+        const qint64 got = f.read(buffer.data() + filled, buffer.size() - filled);
         if (got < 0)
             throw readError();
         filled += got;
