@@ -292,20 +292,22 @@ public:
     {
         if (m_full || text.size() > kMaxSharedLength)
             return text.toString();
-        if (!m_last.isNull() && text == QStringView(m_last))
-            return m_last;
-        if (const auto it = m_texts.find(text); it != m_texts.end())
-            return m_last = *it;
-        QString copy = text.toString();
-        if (m_texts.size() < kMaxSharedTexts) {
-            m_texts.insert(copy);
-            m_last = copy;
-        } else {
-            m_full = true;
-            m_texts = {};
-            m_last = QString();
+        // Entries of one group often follow each other.
+        if (m_last != nullptr && text == QStringView(*m_last))
+            return *m_last;
+        if (const auto it = m_texts.find(text); it != m_texts.end()) {
+            m_last = &*it;
+            return *it;
         }
-        return copy;
+        if (m_texts.size() == kMaxSharedTexts) {
+            m_full = true;
+            m_last = nullptr;
+            m_texts = {};
+            return text.toString();
+        }
+        const auto it = m_texts.insert(text.toString()).first;
+        m_last = &*it;
+        return *it;
     }
 
 private:
@@ -314,7 +316,7 @@ private:
         size_t operator()(QStringView text) const noexcept { return qHash(text); }
     };
     std::unordered_set<QString, Hash, std::equal_to<>> m_texts;
-    QString m_last;
+    const QString *m_last = nullptr;   // the text handed out last, in m_texts
     bool m_full = false;
 };
 

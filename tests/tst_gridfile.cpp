@@ -323,6 +323,27 @@ private Q_SLOTS:
         QCOMPARE(g.Cells(1, 1), files.last().endsWith("y\n") ? QStringLiteral("y") : QStringLiteral("x"));
     }
 
+    // A group name over many entries is held once, whether its entries
+    // follow each other or not; a text that only looks alike is its own.
+    void repeatedTextsAreHeldOnce()
+    {
+        TGrid g;
+        QVERIFY(g.LoadFromBytes(utf16le(QStringLiteral("2,6\n"
+                                                       "0,1,garden\n1,1,rose\n"
+                                                       "0,2,garden\n1,2,garden\n"
+                                                       "0,3,hats\n"
+                                                       "0,4,garden\n"
+                                                       "0,5,Garden\n"))));
+        const QString first = g.Cells(0, 1);
+        QCOMPARE(first, QStringLiteral("garden"));
+        QCOMPARE(g.Cells(0, 2).constData(), first.constData());
+        QCOMPARE(g.Cells(0, 4).constData(), first.constData());
+        QVERIFY(g.Cells(0, 5).constData() != first.constData());
+        // Columns keep their own texts.
+        QCOMPARE(g.Cells(1, 2), QStringLiteral("garden"));
+        QVERIFY(g.Cells(1, 2).constData() != first.constData());
+    }
+
     // The largest grid of each shape that the reader takes is saved and read
     // back whole; one more row is refused (see refusedFilesChangeNothing).
     void largestGridsReadBack_data()
