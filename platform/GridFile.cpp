@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <unordered_set>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -285,7 +284,8 @@ qsizetype FindComma(const char16_t *p, qsizetype n, qsizetype from)
 }
 
 // The texts of one column: a text met again is handed out as the copy made
-// the first time (a group name over many entries is held once).
+// the first time (a group name over many entries is held once). The copies
+// are found by an open-addressed table of twice as many slots as texts.
 class TColumnTexts {
 public:
     QString Take(QStringView text)
@@ -293,30 +293,53 @@ public:
         if (m_full || text.size() > kMaxSharedLength)
             return text.toString();
         // Entries of one group often follow each other.
-        if (m_last != nullptr && text == QStringView(*m_last))
-            return *m_last;
-        if (const auto it = m_texts.find(text); it != m_texts.end()) {
-            m_last = &*it;
-            return *it;
+        if (m_last >= 0 && QStringView(m_texts[size_t(m_last)]) == text)
+            return m_texts[size_t(m_last)];
+        if (m_slots.empty())
+            m_slots.resize(kSlots);
+        const quint32 hash = hashOf(text);
+        for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+            TSlot &slot = m_slots[i];
+            if (slot.Index < 0) {
+                if (m_texts.size() == kMaxSharedTexts) {
+                    m_full = true;
+                    m_last = -1;
+                    m_slots = {};
+                    m_texts = {};
+                    return text.toString();
+                }
+                slot = {hash, qint32(m_texts.size())};
+                m_texts.push_back(text.toString());
+                m_last = slot.Index;
+                return m_texts.back();
+            }
+            if (slot.Hash == hash && QStringView(m_texts[size_t(slot.Index)]) == text) {
+                m_last = slot.Index;
+                return m_texts[size_t(slot.Index)];
+            }
         }
-        if (m_texts.size() == kMaxSharedTexts) {
-            m_full = true;
-            m_last = nullptr;
-            m_texts = {};
-            return text.toString();
-        }
-        const auto it = m_texts.insert(text.toString()).first;
-        m_last = &*it;
-        return *it;
     }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    static constexpr size_t kSlots = 2 * kMaxSharedTexts;
+    static_assert((kSlots & (kSlots - 1)) == 0, "the slot count is a power of two");
+
+    // FNV-1a over the units: the texts are short.
+    static quint32 hashOf(QStringView text)
+    {
+        quint32 h = 2166136261u;
+        for (const QChar c : text)
+            h = (h ^ c.unicode()) * 16777619u;
+        return h;
+    }
+
+    struct TSlot {
+        quint32 Hash = 0;
+        qint32 Index = -1;   // into m_texts; -1 while free
     };
-    std::unordered_set<QString, Hash, std::equal_to<>> m_texts;
-    const QString *m_last = nullptr;   // the text handed out last, in m_texts
+    std::vector<TSlot> m_slots;
+    std::vector<QString> m_texts;
+    qint32 m_last = -1;   // the text handed out last
     bool m_full = false;
 };
 
