@@ -210,6 +210,8 @@ public:
     QAbstractItemModel *Model() const;
     // The view widget.
     QTableView *View() const;
+    // How many data cells the grid holds memory for.
+    size_t CellCapacity() const { return m_cells.capacity(); }
 
 Q_SIGNALS:
     // A data cell was clicked (not the header).

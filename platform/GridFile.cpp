@@ -10,8 +10,14 @@
 #include <QLocale>
 #include <QSysInfo>
 
-#include <unordered_set>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -189,82 +195,151 @@ void TGrid::SaveToFile(const QString &path, TGridRows rows) const
 namespace {
 
 // A column stops sharing repeated texts once it has shown this many
-// different ones (a column of phrases rarely repeats one).
+// different ones (a column of phrases rarely repeats one). Longer texts than
+// kMaxSharedLength are not looked up at all: group names are short.
 constexpr size_t kMaxSharedTexts = 4096;
+constexpr qsizetype kMaxSharedLength = 256;
 
-// Calls onLine for each line of p[0, n) until it returns false, and returns
-// how many units the lines took. CR LF, LF and CR each end a line, and a
-// line end at the very end starts no further line. Unless atEnd, a last line
-// without its end (or ended by a CR that an LF may yet follow) is left for
-// the next call, with the text that follows it.
-template <class Fn>
-qsizetype ForEachLine(const QChar *p, qsizetype n, bool atEnd, Fn &&onLine)
+// The first LF or CR of [p, end); end when there is none.
+const char16_t *FindLineEnd(const char16_t *p, const char16_t *end)
 {
-    // The program writes no CR: without one, the line ends are found by
-    // Qt's vector search for LF.
-    const bool anyCR = QStringView(p, n).contains(QChar(kCR));
-    qsizetype pos = 0;
-    while (pos < n) {
-        qsizetype e = pos;
-        if (anyCR) {
-            while (e < n && p[e].unicode() != kLF && p[e].unicode() != kCR)
-                ++e;
-        } else {
-            const qsizetype lf = QStringView(p + pos, n - pos).indexOf(QChar(kLF));
-            e = lf < 0 ? n : pos + lf;
-        }
-        qsizetype next = e + 1;
-        if (e == n || (p[e].unicode() == kCR && e + 1 == n)) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(short(kLF));
+    const __m128i cr = _mm_set1_epi16(short(kCR));
+    for (; end - p >= 8; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+        if (hits != 0)
+            return p + (__builtin_ctz(unsigned(hits)) >> 1);
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == kLF || *p == kCR)
+            return p;
+    return end;
+}
+
+// Where a run of lines stopped: the units its whole lines took, and how far
+// past them the text is known to hold no line end.
+struct TLineRun {
+    qsizetype Used = 0;
+    qsizetype Scanned = 0;
+};
+
+// Calls onLine for each line of p[0, n). CR LF, LF and CR each end a line,
+// and a line end at the very end starts no further line. Unless atEnd, a
+// last line without its end (or ended by a CR that an LF may yet follow) is
+// left for the next call, which gets it again at the start of its text with
+// `scanned` set to the run's Scanned: the search for its end goes on from
+// there, so that a line longer than a block is looked through only once.
+template <class Fn>
+TLineRun ForEachLine(const char16_t *p, qsizetype n, bool atEnd, qsizetype scanned, Fn &&onLine)
+{
+    const char16_t *const end = p + n;
+    const char16_t *line = p;
+    const char16_t *from = p + qMin(scanned, n);
+    while (line < end) {
+        const char16_t *e = FindLineEnd(from, end);
+        const char16_t *next = e + 1;
+        if (e == end || (*e == kCR && next == end)) {
             if (!atEnd)
-                break;
-            next = n;
-        } else if (p[e].unicode() == kCR && p[e + 1].unicode() == kLF) {
-            next = e + 2;
+                return {line - p, e - line};
+            next = end;
+        } else if (*e == kCR && *next == kLF) {
+            ++next;
         }
-        const bool more = onLine(QStringView(p + pos, e - pos));
-        pos = next;
+        const bool more = onLine(line, e - line);
+        line = next;
+        from = next;
         if (!more)
             break;
     }
-    return pos;
+    return {line - p, 0};
 }
 
-// The first comma of text from `from` on; -1 when none. The commas of a cell
-// line come within its first few characters.
-qsizetype FindComma(QStringView text, qsizetype from)
+// The number of a cell line's field as the program writes it: 1 to 9 digits
+// and nothing else; -1 for any other text, which the lenient reading takes.
+int PlainNumber(const char16_t *p, qsizetype n)
 {
-    for (qsizetype i = from; i < text.size(); ++i)
-        if (text[i].unicode() == u',')
+    if (n < 1 || n > 9)
+        return -1;
+    int v = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned d = unsigned(p[i]) - u'0';
+        if (d > 9)
+            return -1;
+        v = v * 10 + int(d);
+    }
+    return v;
+}
+
+// The first comma of p[from, n); -1 when none. The commas of a cell line
+// come within its first few characters.
+qsizetype FindComma(const char16_t *p, qsizetype n, qsizetype from)
+{
+    for (qsizetype i = from; i < n; ++i)
+        if (p[i] == u',')
             return i;
     return -1;
 }
 
 // The texts of one column: a text met again is handed out as the copy made
-// the first time (a group name over many entries is held once).
+// the first time (a group name over many entries is held once). The copies
+// are found by an open-addressed table of twice as many slots as texts.
 class TColumnTexts {
 public:
     QString Take(QStringView text)
     {
-        if (m_full)
+        if (m_full || text.size() > kMaxSharedLength)
             return text.toString();
-        if (const auto it = m_texts.find(text); it != m_texts.end())
-            return *it;
-        QString copy = text.toString();
-        if (m_texts.size() < kMaxSharedTexts) {
-            m_texts.insert(copy);
-        } else {
-            m_full = true;
-            m_texts = {};
+        // Entries of one group often follow each other.
+        if (m_last >= 0 && QStringView(m_texts[size_t(m_last)]) == text)
+            return m_texts[size_t(m_last)];
+        if (m_slots.empty())
+            m_slots.resize(kSlots);
+        const quint32 hash = hashOf(text);
+        for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+            TSlot &slot = m_slots[i];
+            if (slot.Index < 0) {
+                if (m_texts.size() == kMaxSharedTexts) {
+                    m_full = true;
+                    m_last = -1;
+                    m_slots = {};
+                    m_texts = {};
+                    return text.toString();
+                }
+                slot = {hash, qint32(m_texts.size())};
+                m_texts.push_back(text.toString());
+                m_last = slot.Index;
+                return m_texts.back();
+            }
+            if (slot.Hash == hash && QStringView(m_texts[size_t(slot.Index)]) == text) {
+                m_last = slot.Index;
+                return m_texts[size_t(slot.Index)];
+            }
         }
-        return copy;
     }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    static constexpr size_t kSlots = 2 * kMaxSharedTexts;
+    static_assert((kSlots & (kSlots - 1)) == 0, "the slot count is a power of two");
+
+    // FNV-1a over the units: the texts are short.
+    static quint32 hashOf(QStringView text)
+    {
+        quint32 h = 2166136261u;
+        for (const QChar c : text)
+            h = (h ^ c.unicode()) * 16777619u;
+        return h;
+    }
+
+    struct TSlot {
+        quint32 Hash = 0;
+        qint32 Index = -1;   // into m_texts; -1 while free
     };
-    std::unordered_set<QString, Hash, std::equal_to<>> m_texts;
+    std::vector<TSlot> m_slots;
+    std::vector<QString> m_texts;
+    qint32 m_last = -1;   // the text handed out last
     bool m_full = false;
 };
 
@@ -291,18 +366,19 @@ public:
     // unless atEnd, an unfinished last line is left for the next call, which
     // gets it again at the start of its text. Stops at a count line that
     // refuses the file (the grid is then unchanged).
-    qsizetype Read(const QChar *p, qsizetype n, bool atEnd)
+    qsizetype Read(const char16_t *p, qsizetype n, bool atEnd)
     {
-        // A cell text holds U+0008 only where it had a line break: a block
-        // without one needs no cell looked at for it.
-        m_escapes = QStringView(p, n).contains(QChar(kBS));
-        return ForEachLine(p, n, atEnd, [this](QStringView line) {
+        m_textEnd = p + n;
+        m_nextBS = nullptr;
+        const TLineRun run = ForEachLine(p, n, atEnd, m_scanned, [this](const char16_t *line, qsizetype len) {
             if (m_taken)
-                dataLine(line);
+                dataLine(line, len);
             else
-                m_refused = !countLine(line);
+                m_refused = !countLine(QStringView(line, len));
             return !m_refused;
         });
+        m_scanned = run.Scanned;
+        return run.Used;
     }
     // Whether the count line has taken the file.
     bool Taken() const { return m_taken; }
@@ -318,45 +394,82 @@ private:
             cols = comma < 0 ? 0 : GridReadInt(line.left(comma));
             rows = comma < 0 ? 0 : GridReadInt(line.mid(comma + 1));
         }
-        if (!GridFits(cols, rows))
+        // Rows hidden by a filter stay beside the file's rows: they count.
+        if (!GridFits(cols, qint64(rows) + m_grid.m_hiddenCount))
             return false;
         m_taken = true;
         m_grid.BeginUpdate();
         // Every cell may change: the view is refreshed once, at the end.
         m_grid.beginStructural();
-        m_grid.SetColumnCount(cols);
-        m_grid.SetRowCount(rows);
+        sizeGrid(cols, rows);
         m_rowCount = m_grid.RowCount();
         m_texts.resize(size_t(cols));
         return true;
     }
 
-    void dataLine(QStringView line)
+    // Gives the grid the file's counts. The rows go first, so that the rows
+    // held before never meet the file's columns, and the cells take exactly
+    // the memory of the grid the file describes, whatever the grid held.
+    void sizeGrid(int cols, int rows)
+    {
+        TGrid &g = m_grid;
+        if (rows < g.RowCount())
+            g.SetRowCount(rows);
+        g.SetColumnCount(cols);
+        const size_t all = size_t(g.AllRowCount()) + size_t(rows - g.RowCount());
+        const size_t need = all * size_t(cols);
+        if (g.m_cells.capacity() != need) {
+            std::vector<QString> cells;
+            cells.reserve(need);
+            std::move(g.m_cells.begin(), g.m_cells.end(), std::back_inserter(cells));
+            g.m_cells.swap(cells);
+        }
+        g.SetRowCount(rows);
+    }
+
+    // Whether the text from p to end holds U+0008, the escaped LF. The
+    // search goes on from the last one found, so the text read is looked
+    // through once.
+    bool holdsEscape(const char16_t *p, const char16_t *end)
+    {
+        if (m_nextBS == nullptr || m_nextBS < p) {
+            const qsizetype i = QStringView(p, m_textEnd - p).indexOf(QChar(kBS));
+            m_nextBS = i < 0 ? m_textEnd : p + i;
+        }
+        return m_nextBS < end;
+    }
+
+    void dataLine(const char16_t *line, qsizetype len)
     {
         const int cols = m_grid.m_colCount;
-        if (line.size() >= 2 && line[0] == QLatin1Char('c') && line[1] == QLatin1Char('w')) {
-            const qsizetype comma = line.indexOf(QLatin1Char(','));
+        if (len >= 2 && line[0] == u'c' && line[1] == u'w') {
+            const QStringView text(line, len);
+            const qsizetype comma = text.indexOf(QLatin1Char(','));
             if (comma < 0)
                 return;
-            const int col = comma > 3 ? GridReadInt(line.mid(3, comma - 3)) : 0;
+            const int col = comma > 3 ? GridReadInt(text.mid(3, comma - 3)) : 0;
             if (col >= 0 && col < cols)
-                m_grid.m_widths[size_t(col)] = float(GridReadInt(line.mid(comma + 1)));
+                m_grid.m_widths[size_t(col)] = float(GridReadInt(text.mid(comma + 1)));
             return;
         }
         // Lines with fewer than two commas come from no writer: skipped.
-        const qsizetype c1 = FindComma(line, 0);
+        const qsizetype c1 = FindComma(line, len, 0);
         if (c1 < 0)
             return;
-        const qsizetype c2 = FindComma(line, c1 + 1);
+        const qsizetype c2 = FindComma(line, len, c1 + 1);
         if (c2 < 0)
             return;
-        const int col = GridReadInt(line.left(c1));
-        const int row = GridReadInt(line.mid(c1 + 1, c2 - c1 - 1));
+        int col = PlainNumber(line, c1);
+        if (col < 0)
+            col = GridReadInt(QStringView(line, c1));
+        int row = PlainNumber(line + c1 + 1, c2 - c1 - 1);
+        if (row < 0)
+            row = GridReadInt(QStringView(line + c1 + 1, c2 - c1 - 1));
         if (col < 0 || col >= cols || row < 0 || row >= m_rowCount)
             return;
-        const QStringView text = line.mid(c2 + 1);
-        QString cell = m_escapes && text.contains(QChar(kBS)) ? GridUnescapeText(text.toString())
-                                                              : m_texts[size_t(col)].Take(text);
+        const QStringView text(line + c2 + 1, len - c2 - 1);
+        QString cell = holdsEscape(text.utf16(), text.utf16() + text.size()) ? GridUnescapeText(text.toString())
+                                                                            : m_texts[size_t(col)].Take(text);
         if (row == 0)
             m_grid.m_titles[col] = std::move(cell);
         else
@@ -366,8 +479,10 @@ private:
     TGrid &m_grid;
     bool m_taken = false;
     bool m_refused = false;
-    bool m_escapes = false;
     int m_rowCount = 0;
+    qsizetype m_scanned = 0;
+    const char16_t *m_textEnd = nullptr;
+    const char16_t *m_nextBS = nullptr;
     std::vector<TColumnTexts> m_texts;
 };
 
@@ -376,15 +491,15 @@ bool TGrid::LoadFromBytes(const QByteArray &bytes)
     // A UTF-16 LE file is read where it lies on a little-endian host; any
     // other encoding is decoded first.
     QString decoded;
-    const QChar *p = nullptr;
+    const char16_t *p = nullptr;
     qsizetype n = 0;
     const bool le16 = bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE;
     if (le16 && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-        p = reinterpret_cast<const QChar *>(bytes.constData() + 2);
+        p = reinterpret_cast<const char16_t *>(bytes.constData() + 2);
         n = (bytes.size() - 2) / 2;
     } else {
         decoded = DecodeByBom(bytes).Text;
-        p = decoded.constData();
+        p = reinterpret_cast<const char16_t *>(decoded.constData());
         n = decoded.size();
     }
     TGridFileReader reader(*this);
@@ -413,22 +528,29 @@ void TGrid::LoadFromFile(const QString &path)
         return;
     }
 
-    // UTF-16 LE, as the program writes it: read in blocks, each block's whole
-    // lines taken, the rest kept for the next.
+    // UTF-16 LE, as the program writes it: read in blocks into one buffer,
+    // each block's whole lines taken and the unfinished rest moved to the
+    // front for the next. A line longer than the buffer makes room for the
+    // rest of the file at once, rather than growing step by step.
     f.skip(2);
     TGridFileReader reader(*this);
-    QByteArray block;
+    QByteArray buffer(2 * kGridReadBlock, Qt::Uninitialized);
+    qsizetype filled = 0;   // bytes in the buffer
     bool atEnd = false;
     while (!atEnd && !reader.Refused()) {
-        const qsizetype kept = block.size();
-        block.resize(kept + kGridReadBlock);
-        const qint64 got = f.read(block.data() + kept, kGridReadBlock);
+        if (buffer.size() - filled < kGridReadBlock)
+            buffer.resize(filled + qMax(kGridReadBlock, f.bytesAvailable()));
+        const qint64 got = f.read(buffer.data() + filled, buffer.size() - filled);
         if (got < 0)
             throw readError();
-        block.resize(kept + got);
+        filled += got;
         atEnd = got == 0;
-        const qsizetype used = reader.Read(reinterpret_cast<const QChar *>(block.constData()), block.size() / 2, atEnd);
-        block.remove(0, used * 2);
+        const qsizetype used =
+            reader.Read(reinterpret_cast<const char16_t *>(buffer.constData()), filled / 2, atEnd) * 2;
+        if (used > 0) {
+            filled -= used;
+            std::memmove(buffer.data(), buffer.constData() + used, size_t(filled));
+        }
     }
     if (!reader.Taken())
         throw refusal();

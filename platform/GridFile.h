@@ -15,13 +15,16 @@
 
 // LoadFromFile reads a UTF-16 LE file in blocks of this many bytes (after
 // its byte-order mark), so that a long list is never held twice, as file
-// bytes and as cells; a line may start in one block and end in the next.
+// bytes and as cells; a line may start in one block and end in a later one,
+// and only a line longer than a block makes the reader hold more.
 constexpr qint64 kGridReadBlock = 256 * 1024;
 
 // A file may not make the grid hold more cells or columns than this: a
-// damaged count line of a few bytes must not exhaust memory. A million
-// two-column entries use 2 000 001 cells. Every way the list can grow keeps
-// within these, so that whatever is saved can be read back.
+// damaged count line of a few bytes must not exhaust memory. The cells are
+// counted with the header row: a million two-column entries use 2 000 002,
+// and the largest two-column list is 4 999 999 entries (5 000 000 rows). The
+// reader takes every grid that fits, and every way the list can grow keeps
+// within it, so that whatever is saved can be read back.
 constexpr qint64 kMaxGridCells = 10'000'000;
 constexpr int kMaxGridColumns = 1024;
 // Whether a grid of cols columns and rows rows (header row included) is one

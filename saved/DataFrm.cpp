@@ -28,6 +28,8 @@
 #include <QStatusBar>
 #include <QTableView>
 
+#include <vector>
+
 TDataForm *DataForm = nullptr;
 QString whichButton;
 
@@ -159,6 +161,22 @@ QString UnreadableSuffix()
 QString KeptText(const QString &what, const QString &kept)
 {
     return QStringLiteral("%1 has been moved to \"%2\" and is kept there.").arg(what, kept);
+}
+
+// Whether `entries` more saved searches, appended to the grid by the append
+// rule (the first may fill the blank row of the empty list), leave a list
+// that the data file can hold and read back. Otherwise warns and the caller
+// changes nothing.
+bool RoomForEntries(const TGrid &grid, qint64 entries)
+{
+    const bool blankRow = grid.AllRowCount() == 1 && grid.RowCount() == 2 && grid.Cells(1, 1).isEmpty();
+    const qint64 rows = 1 + grid.AllRowCount() + entries - (blankRow && entries > 0 ? 1 : 0);
+    const qint64 cols = grid.ColumnCount();
+    if (GridFits(cols, rows))
+        return true;
+    ShowWarningMessage(QStringLiteral("The list has no room for more saved searches: it holds at most %1")
+                           .arg(kMaxGridCells / qMax<qint64>(1, cols) - 1));
+    return false;
 }
 
 } // namespace
@@ -595,13 +613,22 @@ void TDataForm::LoadDefaults()
 {
     if (!defaultSaved)
         return;
-    TUpdateLock lock(DataGrid);
+    // The entries to add are chosen first, so that a list without room for
+    // them is left as it is.
+    std::vector<TSavedEntry> entries;
+    QSet<QString> chosen;
     for (const QString &text : *defaultSaved) {
-        const TSavedEntry e = SplitDefaultEntry(text);
-        if (e.Phrase.isEmpty() || !CheckNoDuplicateIndex(*DataGrid, e.Phrase, 1))
+        TSavedEntry e = SplitDefaultEntry(text);
+        if (e.Phrase.isEmpty() || chosen.contains(e.Phrase) || !CheckNoDuplicateIndex(*DataGrid, e.Phrase, 1))
             continue;
-        AppendEntry(e.Group, e.Phrase);
+        chosen.insert(e.Phrase);
+        entries.push_back(std::move(e));
     }
+    if (!RoomForEntries(*DataGrid, qint64(entries.size())))
+        return;
+    TUpdateLock lock(DataGrid);
+    for (const TSavedEntry &e : entries)
+        AppendEntry(e.Group, e.Phrase);
 }
 
 void TDataForm::LoadDefaultsMIClick()
@@ -629,6 +656,8 @@ void TDataForm::AddWordBtnClick(QObject *)
         ShowWarningMessage(QStringLiteral("That search phrase has already been saved"));
         return;
     }
+    if (!RoomForEntries(*DataGrid, 1))
+        return;
     AppendEntry(group, phrase);
     SaveDataFile();
 }
@@ -792,6 +821,8 @@ void TDataForm::LoadFromDataFileMIClick()
     TempGrid->Clear();
     TempGrid->SetRowCount(rows);
     TempGrid->LoadFromFile(path);
+    if (!RoomForEntries(*DataGrid, TempGrid->RowCount() - 1))
+        return;
     {
         TUpdateLock lock(DataGrid);
         for (int row = 1; row < TempGrid->RowCount(); ++row)

@@ -6,6 +6,7 @@
 #include "platform/CheckGroup.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
+#include "platform/GridFile.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 #include "saved/DataFrm.h"
@@ -819,6 +820,81 @@ private Q_SLOTS:
         QCOMPARE(Entries(*f->DataGrid), expected);
         QCOMPARE(expected.last(), QStringLiteral("|no group here"));
         QVERIFY(s.Dialogs.Log.isEmpty());
+    }
+
+    // The list grows only as far as its data file can hold and read back:
+    // past that, Add, "Load defaults" and "Load from data file" warn and
+    // change nothing; up to it, the list is written and read back whole.
+    void listGrowsOnlyToWhatItsFileHolds_data()
+    {
+        QTest::addColumn<QString>("dataFile");   // empty: none, the defaults are merged
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("loaded");     // the file "Load from data file" reads
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("refused");
+        const int most = int(kMaxGridCells / 2) - 1;
+        const QString full = QStringLiteral("2,%1\n1,1,first\n").arg(most + 1);
+        const QString nearlyFull = QStringLiteral("2,%1\n1,1,first\n").arg(most);
+        QTest::newRow("Add to a full list") << full << "add" << "" << most << true;
+        QTest::newRow("Add the last entry that fits") << nearlyFull << "add" << "" << most << false;
+        QTest::newRow("Load defaults into a full list") << full << "defaults" << "" << most << true;
+        QTest::newRow("Load defaults up to the limit")
+            << QStringLiteral("2,%1\n1,1,first\n").arg(most + 1 - 34) << "defaults" << "" << most << false;
+        QTest::newRow("Load a file past the limit") << "" << "load" << QStringLiteral("2,%1\n1,1,x\n").arg(most) << 34
+                                                    << true;
+        QTest::newRow("Load a file up to the limit") << "2,3\n1,1,a\n1,2,b\n" << "load"
+                                                     << QStringLiteral("2,%1\n1,%2,last\n").arg(most - 1).arg(most - 2)
+                                                     << most << false;
+    }
+    void listGrowsOnlyToWhatItsFileHolds()
+    {
+        QFETCH(QString, dataFile);
+        QFETCH(QString, action);
+        QFETCH(QString, loaded);
+        QFETCH(int, entries);
+        QFETCH(bool, refused);
+        Session s;
+        if (!dataFile.isEmpty())
+            WriteFileBytes(s.DataFile(), EncodeWithBom(dataFile, TTextEncoding::Utf16LE));
+        TDataForm *f = s.Create();
+        const QByteArray fileBefore = ReadFileBytes(s.DataFile());
+        const int before = f->DataGrid->AllRowCount();
+        const QString lastBefore = f->DataGrid->AllCells(1, before - 1);
+        const QString dir = WorkingDir;
+        s.Dialogs.Clear();
+        if (action == QLatin1String("add")) {
+            f->WordEdit->setText(QStringLiteral("new phrase"));
+            f->AddWordBtn->click();
+        } else if (action == QLatin1String("defaults")) {
+            f->LoadDefaultsMI->trigger();
+        } else {
+            const QString path = s.Home.Path() + QStringLiteral("/list.qbrs");
+            WriteFileBytes(path, EncodeWithBom(loaded, TTextEncoding::Utf16LE));
+            s.Dialogs.NextFileName(path);
+            f->LoadFromDataFileMI->trigger();
+        }
+        QVERIFY2(refused || s.Dialogs.Messages().isEmpty(), qPrintable(s.Dialogs.Messages().join('\n')));
+        QCOMPARE(f->DataGrid->AllRowCount(), entries);
+        if (refused) {
+            QCOMPARE(s.Dialogs.Messages(),
+                     QStringList{QStringLiteral("The list has no room for more saved searches: it holds at most %1")
+                                     .arg(kMaxGridCells / 2 - 1)});
+            QCOMPARE(s.Dialogs.Log.last().Type, TMsgDlgType::mtWarning);
+            QCOMPARE(f->DataGrid->AllCells(1, entries - 1), lastBefore);
+            QCOMPARE(ReadFileBytes(s.DataFile()), fileBefore);
+            QCOMPARE(WorkingDir, dir);
+            return;
+        }
+        QVERIFY(entries > before);
+        // What the list holds, its data file holds and reads back.
+        f->WordEdit->setText(QStringLiteral("first"));
+        f->OkBtnClick();
+        QVERIFY(s.Dialogs.Messages().isEmpty());
+        TGrid back;
+        back.LoadFromFile(s.DataFile());
+        QCOMPARE(back.AllRowCount(), entries);
+        QCOMPARE(back.AllCells(1, entries - 1), f->DataGrid->AllCells(1, entries - 1));
+        QVERIFY(!back.AllCells(1, entries - 1).isEmpty());
     }
 
     void writeFailures()

@@ -241,6 +241,159 @@ private Q_SLOTS:
         QCOMPARE(dump(g), before);
     }
 
+    // A line much longer than the blocks the file is read in comes back
+    // whole, escapes and line ends included, with the lines around it.
+    void linesLongerThanManyBlocks_data()
+    {
+        QTest::addColumn<QString>("lineEnd");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("phrase");
+        const qsizetype units = 5 * kGridReadBlock / 2 + 3;
+        const QString plain(units, QLatin1Char('p'));
+        QString escaped = plain;
+        escaped[10] = QChar(u'\b');
+        escaped[units - 10] = QChar(u'\t');
+        escaped[units - 9] = QChar(u'\b');
+        QString unescaped = plain;
+        unescaped[10] = QLatin1Char('\n');
+        unescaped[units - 10] = QLatin1Char('\r');
+        unescaped[units - 9] = QLatin1Char('\n');
+        for (const auto &[name, end] : {std::pair{"LF", "\n"}, std::pair{"CR LF", "\r\n"}, std::pair{"CR", "\r"}}) {
+            QTest::addRow("plain, %s", name) << QString::fromLatin1(end) << plain << plain;
+            QTest::addRow("escaped line breaks, %s", name) << QString::fromLatin1(end) << escaped << unescaped;
+        }
+    }
+    void linesLongerThanManyBlocks()
+    {
+        QFETCH(QString, lineEnd);
+        QFETCH(QString, stored);
+        QFETCH(QString, phrase);
+        const QString text = QStringList{"2,4", "cw 0,170", "0,1,before", "1,1," + stored, "0,2,after " + stored.left(20),
+                                         "1,3,last"}
+                                 .join(lineEnd) +
+                             lineEnd;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.qbrd"));
+        WriteFileBytes(path, utf16le(text));
+        TGrid g;
+        g.LoadFromFile(path);
+        QCOMPARE(g.RowCount(), 4);
+        QCOMPARE(g.Cells(0, 1), QStringLiteral("before"));
+        QVERIFY(g.Cells(1, 1) == phrase);
+        QCOMPARE(g.Cells(0, 2), "after " + phrase.left(20));
+        QCOMPARE(g.Cells(1, 3), QStringLiteral("last"));
+        QCOMPARE(g.ColumnWidth(0), 170.0f);
+    }
+
+    // A grid the reader takes is the grid the file describes, whatever the
+    // grid held before: the rows held never meet the file's columns, and the
+    // grid keeps memory for the file's cells only.
+    void memoryFollowsTheLoadedFile_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("keepRows");   // the scratch grid's way: emptied, its row count kept
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("rows");
+        const QStringList wideAfterLong{"2,1000000\n1,1,x\n", "1024,2\n1,1,y\n"};
+        QTest::newRow("many rows, then many columns") << wideAfterLong << false << 1024 << 2;
+        QTest::newRow("many rows, then many columns, rows kept between") << wideAfterLong << true << 1024 << 2;
+        QTest::newRow("many columns, then many rows") << QStringList{"1024,2\n1,1,y\n", "2,1000000\n1,1,x\n"} << true
+                                                      << 2 << 1000000;
+        QTest::newRow("many rows, then a few") << QStringList{"2,1000000\n1,1,x\n", "2,3\n1,1,y\n"} << false << 2 << 3;
+        QTest::newRow("first line empty keeps the counts") << QStringList{"2,1000000\n1,1,x\n", "\n1,1,y\n"} << true
+                                                           << 2 << 1000000;
+    }
+    void memoryFollowsTheLoadedFile()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, keepRows);
+        QFETCH(int, cols);
+        QFETCH(int, rows);
+        TGrid g;
+        for (const QString &file : files) {
+            const int held = g.RowCount();
+            g.Clear();
+            if (keepRows)
+                g.SetRowCount(held);
+            QVERIFY(g.LoadFromBytes(utf16le(file)));
+        }
+        QCOMPARE(g.ColumnCount(), cols);
+        QCOMPARE(g.RowCount(), rows);
+        QCOMPARE(g.CellCapacity(), size_t(cols) * size_t(rows - 1));
+        QCOMPARE(g.Cells(1, 1), files.last().endsWith("y\n") ? QStringLiteral("y") : QStringLiteral("x"));
+    }
+
+    // A group name over many entries is held once, whether its entries
+    // follow each other or not; a text that only looks alike is its own.
+    void repeatedTextsAreHeldOnce()
+    {
+        TGrid g;
+        QVERIFY(g.LoadFromBytes(utf16le(QStringLiteral("2,6\n"
+                                                       "0,1,garden\n1,1,rose\n"
+                                                       "0,2,garden\n1,2,garden\n"
+                                                       "0,3,hats\n"
+                                                       "0,4,garden\n"
+                                                       "0,5,Garden\n"))));
+        const QString first = g.Cells(0, 1);
+        QCOMPARE(first, QStringLiteral("garden"));
+        QCOMPARE(g.Cells(0, 2).constData(), first.constData());
+        QCOMPARE(g.Cells(0, 4).constData(), first.constData());
+        QVERIFY(g.Cells(0, 5).constData() != first.constData());
+        // Columns keep their own texts.
+        QCOMPARE(g.Cells(1, 2), QStringLiteral("garden"));
+        QVERIFY(g.Cells(1, 2).constData() != first.constData());
+    }
+
+    // The largest grid of each shape that the reader takes is saved and read
+    // back whole; one more row is refused (see refusedFilesChangeNothing).
+    void largestGridsReadBack_data()
+    {
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("two columns") << 2 << int(kMaxGridCells / 2);
+        QTest::newRow("one column") << 1 << int(kMaxGridCells);
+        QTest::newRow("most columns") << kMaxGridColumns << int(kMaxGridCells / kMaxGridColumns);
+    }
+    void largestGridsReadBack()
+    {
+        QFETCH(int, cols);
+        QFETCH(int, rows);
+        QVERIFY(GridFits(cols, rows));
+        QVERIFY(!GridFits(cols, rows + 1));
+        QByteArray bytes;
+        {
+            TGrid g;
+            QVERIFY(g.LoadFromBytes(utf16le(QStringLiteral("%1,%2\n0,%3,last\n").arg(cols).arg(rows).arg(rows - 1))));
+            QCOMPARE(g.RowCount(), rows);
+            bytes = g.SaveToBytes();
+        }
+        TGrid back;
+        QVERIFY(back.LoadFromBytes(bytes));
+        QCOMPARE(back.ColumnCount(), cols);
+        QCOMPARE(back.RowCount(), rows);
+        QCOMPARE(back.Cells(0, rows - 1), QStringLiteral("last"));
+    }
+
+    // Rows hidden by the filter stay beside the file's rows: a file whose
+    // columns would make them pass the limit is refused, and nothing changes.
+    void hiddenRowsCountTowardsTheLimit()
+    {
+        TGrid g;
+        const int hidden = int(kMaxGridCells / kMaxGridColumns) + 1;
+        g.SetRowCount(hidden + 2);
+        g.SetCells(1, hidden + 1, QStringLiteral("shown"));
+        g.AddFilter({1, QStringLiteral("shown"), true, fcNormal, foNONE, {}, {}});
+        g.ApplyFilter();
+        QCOMPARE(g.RowCount(), 2);
+        QVERIFY(!g.LoadFromBytes(utf16le(QStringLiteral("%1,2\n").arg(kMaxGridColumns))));
+        QCOMPARE(g.ColumnCount(), 2);
+        QCOMPARE(g.AllRowCount(), hidden + 1);
+        QVERIFY(g.LoadFromBytes(utf16le(QStringLiteral("3,2\n2,1,third\n"))));
+        QCOMPARE(g.AllRowCount(), hidden + 1);
+        QCOMPARE(g.Cells(1, 1), QStringLiteral("shown"));
+        QCOMPARE(g.Cells(2, 1), QStringLiteral("third"));
+    }
+
     void missingFileRaisesFileError()
     {
         TGrid g;
