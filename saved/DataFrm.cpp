@@ -3,6 +3,7 @@
 #include "app/Pictures.h"
 #include "app/header.h"
 #include "main/MainFrm.h"
+#include "main/SharedState.h"
 #include "platform/CheckGroup.h"
 #include "platform/Exception.h"
 #include "platform/FileIO.h"
