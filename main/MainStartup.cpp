@@ -79,7 +79,7 @@ void MoveFormerSettings(const QString &home)
     const QString formerIni = formerDir + SoftwareName + QStringLiteral(".ini");
     if (QFileInfo(formerIni).isFile()) {
         try {
-            TIniFile::WriteFileAtomically(SoftIniFile, FormerSettingsAsWritten(ReadWholeFile(formerIni)));
+            WriteFileAtomically(SoftIniFile, FormerSettingsAsWritten(ReadWholeFile(formerIni)));
             QFile::remove(formerIni);
         } catch (const std::exception &e) {
             qWarning("Quellbrook: former settings not moved: %s", e.what());

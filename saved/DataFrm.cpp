@@ -811,7 +811,7 @@ void TDataForm::SaveToTextFileMIClick()
     const QByteArray bytes = TextExportBytes(DataGrid->RowCount() - 1,
                                              [this](qsizetype i) { return DataGrid->Cells(1, int(i) + 1); });
     if (!bytes.isEmpty())
-        TIniFile::WriteFileAtomically(path, bytes);
+        WriteFileAtomically(path, bytes);
     RecordWorkingDir(path);
 }
 
