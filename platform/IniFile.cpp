@@ -214,7 +214,7 @@ void TIniFile::UpdateFile()
                                   + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
         m_keepAside = false;
     }
-    WriteFileAtomically(m_path, ToBytes());
+    ::WriteFileAtomically(m_path, ToBytes());
     m_modified = false;
 }
 

@@ -1,5 +1,5 @@
-// Text helpers of the platform layer: the general number format that the
-// update check's request and the grid file's widths are written in.
+// Text helpers of the platform layer: the general number format, with the
+// decimal separator given and the exponent form for tiny and huge numbers.
 #include "platform/Strings.h"
 
 #include <QTest>
