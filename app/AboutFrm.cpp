@@ -2,7 +2,7 @@
 #include "app/AboutPicture.h"
 #include "app/FormHelpers.h"
 #include "app/header.h"
-#include "main/MainFrm.h"
+#include "main/SharedState.h"
 #include "platform/HTMLText.h"
 #include "platform/Shapes.h"
 

@@ -2,6 +2,7 @@
 #include "app/FormHelpers.h"
 #include "app/header.h"
 #include "main/MainFrm.h"
+#include "main/SharedState.h"
 #include "platform/Application.h"
 #include "platform/HTMLText.h"
 #include "platform/Shapes.h"

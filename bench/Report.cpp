@@ -29,8 +29,8 @@ struct TRow {
     QString Beside;        // benchmark name
     QString BesideLabel;
     double Aim = 0;        // 0: no aim
-    QString FigureCounter; // empty: real time; else a counter in MiB
-    QString BesideCounter;
+    QString FigureCounter = {}; // empty: real time; else a counter in MiB
+    QString BesideCounter = {};
 };
 
 std::vector<TRow> TableRows()

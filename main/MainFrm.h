@@ -1,6 +1,7 @@
 #pragma once
 // The main window: start-up state, the search form, the toolbar and the
 // update check.
+#include "main/SharedState.h"
 #include "platform/Forms.h"
 
 #include <QColor>
@@ -20,27 +21,6 @@ class TPictureButton;
 class TSearchEdit;
 class TCheckGroup;
 class TDateEdit;
-
-// Shared state, set by the main window's creation handler.
-extern QString SOFTVERSION;
-extern QString SOFTCHECKEDVERSION;
-extern QString SoftwareName;
-extern QString HarrowfenMacDir;
-extern QString MacDataDir;
-extern QString CurDir;
-extern QString SoftIniFile;
-extern QString SearchesDataFile;
-extern QString WorkingDir;
-extern QString ResourcesURL;
-extern QString HelpURL;
-extern QString DownloadURL;
-extern QString VersionURL;
-extern QString HarrowfenURL;
-extern QStringList *defaultSaved;
-extern QRgb myLightGreen;
-
-// Host name of the maker's web server, shared by the five addresses.
-extern const char *const MakerHost;
 
 class TMainForm : public TForm {
     Q_OBJECT
@@ -130,12 +110,3 @@ private:
 };
 
 extern TMainForm *MainForm;
-
-// Start-up of the shared state, apart from the window so that it can be run
-// on any home folder: folders, paths, the move of former settings, the
-// working folder, the server addresses, the default list and the colour.
-void InitSharedState(const QString &home);
-// The home folder: $HOME, else the user database's entry.
-QString HomeFolder();
-// The 34 default saved searches ("group|phrase"), sorted.
-QStringList DefaultSavedSearches();

@@ -3,6 +3,8 @@
 // server addresses, the default saved-search list and the highlight colour.
 #include "app/header.h"
 #include "main/MainFrm.h"
+#include "main/SharedState.h"
+#include "main/Version.h"
 #include "platform/AntiFreeze.h"
 #include "platform/Application.h"
 #include "platform/Exception.h"
@@ -77,7 +79,7 @@ void MoveFormerSettings(const QString &home)
     const QString formerIni = formerDir + SoftwareName + QStringLiteral(".ini");
     if (QFileInfo(formerIni).isFile()) {
         try {
-            TIniFile::WriteFileAtomically(SoftIniFile, FormerSettingsAsWritten(ReadWholeFile(formerIni)));
+            WriteFileAtomically(SoftIniFile, FormerSettingsAsWritten(ReadWholeFile(formerIni)));
             QFile::remove(formerIni);
         } catch (const std::exception &e) {
             qWarning("Quellbrook: former settings not moved: %s", e.what());
@@ -129,7 +131,7 @@ QStringList DefaultSavedSearches()
 
 void InitSharedState(const QString &home)
 {
-    SOFTVERSION = QStringLiteral("2.0.0.7");
+    SOFTVERSION = QStringLiteral(QB_VERSION);
     SoftwareName = QStringLiteral("quellbrook");
 
     HarrowfenMacDir = home + QStringLiteral("/Harrowfen/");
@@ -170,7 +172,7 @@ void InitSharedState(const QString &home)
 
 void TMainForm::FormCreate()
 {
-    SOFTVERSION = QStringLiteral("2.0.0.7");
+    SOFTVERSION = QStringLiteral(QB_VERSION);
     if (!myf)
         myf = new TAntiFreeze;
     TAntiFreeze::DoProcess();

@@ -18,10 +18,6 @@ bool IsNewerVersion(const QString &cutReply, const QString &installed);
 
 // The local time of day as a fraction of a day, to the millisecond.
 double TimeOfDayFraction(const QTime &time);
-// A number in the general format: the shortest form with at most 15
-// significant digits and no trailing zeros, with the given decimal
-// separator; below 0.0001 in exponent form ("1,5E-5").
-QString FormatGeneral(double value, const QString &decimalSeparator);
 // The "?v=" value: the time of day in the general format, every "." removed.
 QString VersionQueryValue(const QTime &time, const QString &decimalSeparator);
 

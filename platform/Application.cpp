@@ -35,7 +35,6 @@ void TApplication::Initialize(int &argc, char **argv)
 
 int TApplication::Run()
 {
-    m_running = true;
     for (const auto &create : m_registry) {
         TForm *form = create();
         m_forms.append(form);
@@ -47,7 +46,6 @@ int TApplication::Run()
         m_forms.constFirst()->Show();
     if (!m_terminated)
         status = QApplication::exec();
-    m_running = false;
     DestroyForms();
     return status;
 }

@@ -43,7 +43,6 @@ private:
     QList<std::function<TForm *()>> m_registry;
     QList<TForm *> m_forms;
     bool m_terminated = false;
-    bool m_running = false;
 };
 
 extern TApplication Application;

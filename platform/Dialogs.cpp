@@ -1,5 +1,4 @@
 #include "platform/Dialogs.h"
-#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -167,11 +166,4 @@ QStringList ScriptedDialogs::Messages() const
         if (s.Kind == QLatin1String("message"))
             out << s.Text;
     return out;
-}
-
-QString ExceptionMessage(const std::exception &e)
-{
-    if (auto *ex = dynamic_cast<const Exception *>(&e))
-        return ex->Message();
-    return QString::fromLocal8Bit(e.what());
 }

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -160,4 +161,21 @@ QString KeepCopyAside(const QString &path, const QString &suffix)
         return target;
     }
     throw EFileError(QStringLiteral("Cannot keep a copy of file \"%1\". Every name for it is taken").arg(path));
+}
+
+void WriteFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    // The new content goes beside the file and is renamed over it only when
+    // every byte has reached the disk, so a full disk or a vanished folder
+    // never leaves a truncated file behind.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, why));
+    }
+    if (!f.commit())
+        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, f.errorString()));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Reading a whole file for the program's own files and the files the user
-// picks.
+// Reading and writing whole files, for the program's own files and the files
+// the user picks.
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -14,6 +14,12 @@ QByteArray ReadWholeFile(const QString &path);
 // Opens a regular file for reading under the same rule, for readers that
 // take it in blocks.
 void OpenRegularFile(class QFile &file, const QString &path);
+
+// Replaces the file at path with bytes atomically: they are written beside it
+// and renamed over it only once all of them are on the disk, so a failed
+// write (a full disk, a vanished folder) leaves the old file whole. Throws
+// EFileError when the file cannot be written.
+void WriteFileAtomically(const QString &path, const QByteArray &bytes);
 
 // What tells one version of a file from the next without reading it: the
 // file a path names (device and inode), its size and its modification time.

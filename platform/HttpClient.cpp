@@ -473,7 +473,6 @@ QString THttpClient::Get(const QString &url)
     if (!easy)
         throw EHttpError(QStringLiteral("The HTTP client could not be started"));
 
-    m_responseCode = 0;
     QEventLoop loop;
     m_transfer = new TTransfer(easy, &loop, MaxBodySize, ReadTimeout);
     QPointer<THttpClient> self(this);
@@ -552,7 +551,6 @@ QString THttpClient::Get(const QString &url)
             throw EHttpError(QStringLiteral("Connection timed out"));
         throw EHttpError(t.ErrorText());
     }
-    m_responseCode = int(status);
     if (status < 200 || status > 299)
         throw EHttpError(QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(t.Reason()).trimmed(), int(status));
     if (t.Result != CURLE_OK)

@@ -81,9 +81,6 @@ public:
     // program ending while the request waits.
     QString Get(const QString &url);
 
-    // Status of the last reply that arrived, 0 if none.
-    int ResponseCode() const { return m_responseCode; }
-
 private:
     struct TTransfer;
     // curl's easy handle lives as long as the client: it holds the cookies.
@@ -91,7 +88,6 @@ private:
     // The request under way while Get() waits, with its own multi handle
     // and the connection; nothing is kept from one request to the next.
     TTransfer *m_transfer = nullptr;
-    int m_responseCode = 0;
 };
 
 // Undoes the Content-Encoding of a body (a comma-separated list of

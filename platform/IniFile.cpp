@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 TIniFile::TIniFile(const QString &path)
@@ -215,25 +214,8 @@ void TIniFile::UpdateFile()
                                   + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
         m_keepAside = false;
     }
-    WriteFileAtomically(m_path, ToBytes());
+    ::WriteFileAtomically(m_path, ToBytes());
     m_modified = false;
-}
-
-void TIniFile::WriteFileAtomically(const QString &path, const QByteArray &bytes)
-{
-    // The new content goes beside the file and is renamed over it only when
-    // every byte has reached the disk, so a full disk or a vanished folder
-    // never leaves a truncated file behind.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, why));
-    }
-    if (!f.commit())
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, f.errorString()));
 }
 
 QString IniReadString(const QString &path, const QString &section, const QString &key, const QString &def)

@@ -12,6 +12,7 @@
 // key is the one written. A file whose bytes cannot all be kept that way (a
 // UTF-16 file with an odd byte at its end) is kept aside before it is
 // rewritten.
+#include "platform/FileIO.h"
 #include "platform/TextCodec.h"
 
 #include <QList>
@@ -34,18 +35,19 @@ public:
     // file whole and raises EFileError.
     void UpdateFile();
 
-    bool Modified() const { return m_modified; }
-    QString FileName() const { return m_path; }
     TTextEncoding Encoding() const { return m_encoding; }
     // The file's text as it would be written.
     QString ToText() const;
     // The file's bytes as UpdateFile writes them: ToText in the file's
     // encoding with its mark, each undecodable line with its own bytes.
     QByteArray ToBytes() const;
-    // Whether a rewrite keeps the file aside first.
-    bool KeepsFileAside() const { return m_keepAside; }
 
-    static void WriteFileAtomically(const QString &path, const QByteArray &bytes);
+    // The grid file's writer still calls the atomic write by this name; it
+    // forwards to WriteFileAtomically in platform/FileIO.h.
+    static void WriteFileAtomically(const QString &path, const QByteArray &bytes)
+    {
+        ::WriteFileAtomically(path, bytes);
+    }
 
 private:
     // Raw holds a line's bytes when its text does not (the line could not be

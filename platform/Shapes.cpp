@@ -62,7 +62,7 @@ void TRectangle::paintEvent(QPaintEvent *)
     if (w > 0) {
         QColor stroke = m_stroke;
         if (m_strokeWidth < 1)
-            stroke.setAlphaF(stroke.alphaF() * qMax<qreal>(m_strokeWidth * 2, 0.35));
+            stroke.setAlphaF(float(stroke.alphaF() * qMax<qreal>(m_strokeWidth * 2, 0.35)));
         p.setPen(QPen(stroke, w));
     } else {
         p.setPen(Qt::NoPen);

@@ -21,10 +21,7 @@ public:
     void SetCornerRadius(qreal radius);
 
     QColor Fill() const { return m_fill; }
-    QColor FillColor() const { return m_fill; }
-    QColor StrokeColor() const { return m_stroke; }
     qreal StrokeWidth() const { return m_strokeWidth; }
-    int StrokeThickness() const { return int(m_strokeWidth); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,5 +1,8 @@
 #include "platform/Strings.h"
 
+#include <cmath>
+#include <cstdlib>
+
 QString Trim(const QString &s)
 {
     qsizetype b = 0, e = s.size();
@@ -166,4 +169,35 @@ size_t FoldedHash(QStringView s)
     h *= 0xc4ceb9fe1a85ec53ull;
     h ^= h >> 33;
     return size_t(h);
+}
+
+QString FormatGeneral(double value, const QString &decimalSeparator)
+{
+    if (value == 0 || !std::isfinite(value))
+        return QStringLiteral("0");
+    const bool negative = value < 0;
+    // 15 significant digits, correctly rounded: "d.dddddddddddddde-XX".
+    const QString scientific = QString::number(std::fabs(value), 'e', 14);
+    const qsizetype e = scientific.indexOf(QLatin1Char('e'));
+    const int exponent = scientific.mid(e + 1).toInt();
+    QString digits = scientific.left(e);
+    digits.remove(QLatin1Char('.'));
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+
+    QString text;
+    if (exponent < -4 || exponent >= 15) {
+        text = digits.left(1);
+        if (digits.size() > 1)
+            text += decimalSeparator + digits.mid(1);
+        text += QStringLiteral("E") + (exponent < 0 ? QStringLiteral("-") : QString())
+                + QString::number(std::abs(exponent));
+    } else if (exponent < 0) {
+        text = QStringLiteral("0") + decimalSeparator + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    } else if (digits.size() <= exponent + 1) {
+        text = digits + QString(exponent + 1 - digits.size(), QLatin1Char('0'));
+    } else {
+        text = digits.left(exponent + 1) + decimalSeparator + digits.mid(exponent + 1);
+    }
+    return negative ? QStringLiteral("-") + text : text;
 }

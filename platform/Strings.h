@@ -25,3 +25,9 @@ int FoldedCompare(QStringView a, QStringView b);
 bool FoldedEqual(QStringView a, QStringView b);
 // A hash that equal folded texts share.
 size_t FoldedHash(QStringView s);
+
+// A number in the general format: the shortest form with at most 15
+// significant digits and no trailing zeros, with the given decimal
+// separator; below 0.0001 and from 10^15 on in exponent form ("1,5E-5",
+// "1E15"). Zero, infinities and NaN read "0".
+QString FormatGeneral(double value, const QString &decimalSeparator);

@@ -3,6 +3,7 @@
 #include "app/Pictures.h"
 #include "app/header.h"
 #include "main/MainFrm.h"
+#include "main/SharedState.h"
 #include "platform/CheckGroup.h"
 #include "platform/Exception.h"
 #include "platform/FileIO.h"
@@ -841,7 +842,7 @@ void TDataForm::SaveToTextFileMIClick()
     const QByteArray bytes = TextExportBytes(DataGrid->RowCount() - 1,
                                              [this](qsizetype i) { return DataGrid->Cells(1, int(i) + 1); });
     if (!bytes.isEmpty())
-        TIniFile::WriteFileAtomically(path, bytes);
+        WriteFileAtomically(path, bytes);
     RecordWorkingDir(path);
 }
 

@@ -37,7 +37,7 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(path), !move);
         if (!move) {
             // A kept copy stays as it was when the file is replaced.
-            TIniFile::WriteFileAtomically(path, "replaced");
+            WriteFileAtomically(path, "replaced");
             QCOMPARE(ReadFileBytes(kept), QByteArray("newest"));
         }
     }
@@ -55,12 +55,12 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.qbrd"));
         QVERIFY(!FileStampOf(path).Exists);
-        TIniFile::WriteFileAtomically(path, "same size");
+        WriteFileAtomically(path, "same size");
         const TFileStamp first = FileStampOf(path);
         QVERIFY(first.Exists);
         QCOMPARE(FileStampOf(path), first);
         // The same number of bytes, written again at once.
-        TIniFile::WriteFileAtomically(path, "SAME SIZE");
+        WriteFileAtomically(path, "SAME SIZE");
         QVERIFY(FileStampOf(path) != first);
     }
 
@@ -68,12 +68,12 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.qbrd"));
-        TIniFile::WriteFileAtomically(path, "before");
+        WriteFileAtomically(path, "before");
         QFile held;
         QVERIFY(OpenRegularFileNoWait(held, path));
         const TFileStamp stamp = FileStampOf(held);
         QCOMPARE(stamp, FileStampOf(path));
-        TIniFile::WriteFileAtomically(path, "after!");
+        WriteFileAtomically(path, "after!");
         QVERIFY(FileStampOf(path) != stamp);
         QCOMPARE(FileStampOf(held), stamp);
         QCOMPARE(held.readAll(), QByteArray("before"));

@@ -1,5 +1,7 @@
 #pragma once
-// Small fixtures shared by the test programs.
+// Small fixtures shared by the test programs. The opener fixtures drive the
+// program's opener queue (app/fOpen.h) and are defined in support/openers.cpp,
+// which only the program's tests link; the rest serve every test.
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -1,0 +1,124 @@
+#include "support/testsupport.h"
+#include "app/fOpen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <algorithm>
+
+RecordingOpener::RecordingOpener(int exitStatus)
+    : m_oldPath(qgetenv("PATH"))
+{
+    QDir(m_dir.path()).mkdir(QStringLiteral("calls"));
+    const QString script = QStringLiteral(
+        "#!/bin/sh\n"
+        "dir='%1/calls'\n"
+        "n=$(ls \"$dir\" | wc -l)\n"
+        "out=\"$dir/$(printf '%06d' \"$n\")\"\n"
+        ": > \"$out.tmp\"\n"
+        "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.tmp\"; done\n"
+        "mv \"$out.tmp\" \"$out\"\n"
+        "exit %2\n").arg(m_dir.path()).arg(exitStatus);
+    for (const char *name : {"xdg-open", "open"}) {
+        const QString path = m_dir.path() + QLatin1Char('/') + QLatin1String(name);
+        WriteFileBytes(path, script.toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("PATH", m_dir.path().toLocal8Bit() + ':' + m_oldPath);
+}
+
+RecordingOpener::~RecordingOpener()
+{
+    // Calls still waiting were aimed at this opener: let them reach it
+    // before it goes.
+    WaitForOpenerQueue();
+    qputenv("PATH", m_oldPath);
+}
+
+QList<QStringList> RecordingOpener::Calls() const
+{
+    WaitForOpenerQueue();
+    QDir dir(m_dir.path() + QStringLiteral("/calls"));
+    QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString &n) { return n.endsWith(QLatin1String(".tmp")); }),
+                names.end());
+    QList<QStringList> calls;
+    for (const QString &n : names) {
+        const QByteArray bytes = ReadFileBytes(dir.filePath(n));
+        QStringList args;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (bytes.at(i) == '\0') {
+                args << QString::fromUtf8(bytes.mid(start, i - start));
+                start = i + 1;
+            }
+        }
+        calls << args;
+    }
+    return calls;
+}
+
+QStringList RecordingOpener::Arguments() const
+{
+    QStringList out;
+    for (const QStringList &call : Calls()) {
+        if (call.size() != 1)
+            qWarning() << "opener called with" << call.size() << "arguments:" << call;
+        out << call.join(QStringLiteral("\x01"));
+    }
+    return out;
+}
+
+GatedOpener::GatedOpener()
+    : m_oldPath(qgetenv("PATH"))
+{
+    const QString script = QStringLiteral(
+        "#!/bin/sh\n"
+        "printf 'start %s\\n' \"$1\" >> '%1/log'\n"
+        "while [ ! -e '%1/release' ]; do sleep 0.02; done\n"
+        "printf 'end %s\\n' \"$1\" >> '%1/log'\n").arg(m_dir.path());
+    for (const char *name : {"xdg-open", "open"}) {
+        const QString path = m_dir.path() + QLatin1Char('/') + QLatin1String(name);
+        WriteFileBytes(path, script.toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("PATH", m_dir.path().toLocal8Bit() + ':' + m_oldPath);
+}
+
+GatedOpener::~GatedOpener()
+{
+    Release();
+    WaitForOpenerQueue();
+    // Every opener that started has noted its end before the folder goes.
+    const auto allEnded = [this] {
+        const QStringList log = Log();
+        const auto ends = std::count_if(log.begin(), log.end(),
+                                        [](const QString &l) { return l.startsWith(QLatin1String("end ")); });
+        return ends * 2 == log.size();
+    };
+    if (!QTest::qWaitFor(allEnded, 10000))
+        qWarning("a gated opener did not end");
+    qputenv("PATH", m_oldPath);
+}
+
+void GatedOpener::Release()
+{
+    WriteFileBytes(m_dir.path() + QStringLiteral("/release"), QByteArray());
+}
+
+QStringList GatedOpener::Log() const
+{
+    return QString::fromUtf8(ReadFileBytes(m_dir.path() + QStringLiteral("/log")))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool WaitForOpenerQueue(int timeoutMs)
+{
+    if (TOpenerQueue::Idle())
+        return true;
+    const bool idle = QTest::qWaitFor([] { return TOpenerQueue::Idle(); }, timeoutMs);
+    if (!idle)
+        qWarning("the opener queue is still busy");
+    return idle;
+}
