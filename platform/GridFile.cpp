@@ -3,7 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/FileIO.h"
 #include "platform/Grid.h"
-#include "platform/IniFile.h"
+#include "platform/Strings.h"
 #include "platform/TextCodec.h"
 
 #include <QFileInfo>
@@ -106,10 +106,7 @@ int GridReadInt(QStringView text)
 
 QString GridFormatWidth(float width, const QString &decimalPoint)
 {
-    QString s = QString::number(double(width), 'g', 15);
-    if (decimalPoint != QLatin1String("."))
-        s.replace(QLatin1Char('.'), decimalPoint);
-    return s;
+    return FormatGeneral(double(width), decimalPoint);
 }
 
 // ---- Writer --------------------------------------------------------------
@@ -187,7 +184,7 @@ void TGrid::SaveToFile(const QString &path, TGridRows rows) const
     // Built whole first, then written beside the file and renamed over it:
     // a failed write leaves the previous file as it was.
     const QString text = saveText(rows);
-    TIniFile::WriteFileAtomically(path, utf16leBytes(text, false));
+    WriteFileAtomically(path, utf16leBytes(text, false));
 }
 
 // ---- Reader --------------------------------------------------------------

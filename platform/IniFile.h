@@ -42,13 +42,6 @@ public:
     // encoding with its mark, each undecodable line with its own bytes.
     QByteArray ToBytes() const;
 
-    // The grid file's writer still calls the atomic write by this name; it
-    // forwards to WriteFileAtomically in platform/FileIO.h.
-    static void WriteFileAtomically(const QString &path, const QByteArray &bytes)
-    {
-        ::WriteFileAtomically(path, bytes);
-    }
-
 private:
     // Raw holds a line's bytes when its text does not (the line could not be
     // decoded); such a line is written back as those bytes.

@@ -481,6 +481,7 @@ private Q_SLOTS:
         QTest::newRow("fraction, comma") << 203.5f << "," << "203,5";
         QTest::newRow("zero") << 0.0f << "." << "0";
         QTest::newRow("single precision shown") << 0.1f << "." << "0.100000001490116";
+        QTest::newRow("tiny, as the general format writes it") << 1e-5f << "." << "9.99999974737875E-6";
     }
     void widthsInGeneralFormat()
     {
