@@ -91,10 +91,8 @@ void TAboutForm::CreateComponents()
 
     On(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     On(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    for (THTMLText *link : {TMSFMXHTMLText2, TMSFMXHTMLText3, TMSFMXHTMLText4, TMSFMXHTMLText5, TMSFMXHTMLText7}) {
-        connect(link, &THTMLText::AnchorClick, this,
-                [this, link](const QString &anchor) { Guard([&] { OnAnchorClick(link, anchor); }); });
-    }
+    for (THTMLText *link : {TMSFMXHTMLText2, TMSFMXHTMLText3, TMSFMXHTMLText4, TMSFMXHTMLText5, TMSFMXHTMLText7})
+        On(link, &THTMLText::AnchorClick, this, [this, link](const QString &anchor) { OnAnchorClick(link, anchor); });
 }
 
 void TAboutForm::FormShow()

@@ -139,14 +139,12 @@ void TMainForm::CreateBody()
         b->SetPicture(ListPicture(16, Qt::white), 16);
         b->SetPicturePadding(5);
     }
-    connect(Search1Edit, &TSearchEdit::KeyUp, this,
-            [this](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
-                Guard([&] { Search1EditKeyUp(Search1Edit, key, keyChar, shift); });
-            });
-    connect(Search2Edit, &TSearchEdit::KeyUp, this,
-            [this](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
-                Guard([&] { Search2EditKeyUp(Search2Edit, key, keyChar, shift); });
-            });
+    On(Search1Edit, &TSearchEdit::KeyUp, this, [this](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
+        Search1EditKeyUp(Search1Edit, key, keyChar, shift);
+    });
+    On(Search2Edit, &TSearchEdit::KeyUp, this, [this](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
+        Search2EditKeyUp(Search2Edit, key, keyChar, shift);
+    });
     On(WordsBtn1, &QPushButton::clicked, this, [this] { WordsBtn1Click(WordsBtn1); });
     On(TMSFMXButton1, &QPushButton::clicked, this, [this] { TMSFMXButton1Click(TMSFMXButton1); });
 

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 #include "platform/Exception.h"
 #include "platform/Forms.h"
+#include "platform/Guard.h"
 
 #include <cstdio>
 

@@ -224,25 +224,21 @@ void TDataForm::CreateComponents()
 
     // Events.
     for (TSearchEdit *edit : {GroupEdit, WordEdit})
-        QObject::connect(edit, &TSearchEdit::KeyUp, this,
-                         [this, edit](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
-                             Guard([&] { WordEditKeyUp(edit, key, keyChar, shift); });
-                         });
+        On(edit, &TSearchEdit::KeyUp, this, [this, edit](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
+            WordEditKeyUp(edit, key, keyChar, shift);
+        });
     FileBtn->installEventFilter(this);
     On(AddWordBtn, &QPushButton::clicked, this, [this] { AddWordBtnClick(AddWordBtn); });
     On(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     On(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
     On(SearchBtn, &QPushButton::clicked, this, [this] { SearchBtnClick(); });
-    QObject::connect(DataGrid, &TGrid::CellClick, this,
-                     [this](int col, int row) { Guard([&] { DataGridCellClick(col, row); }); });
+    On(DataGrid, &TGrid::CellClick, this, [this](int col, int row) { DataGridCellClick(col, row); });
     On(DataGrid, &TGrid::DblClick, this, [this] { DataGridDblClick(); });
     QObject::connect(DataGrid, &QWidget::customContextMenuRequested, this,
                      [this](const QPoint &pos) { DataGridPopup->popup(DataGrid->mapToGlobal(pos)); });
     On(SearchEdit, &QLineEdit::textChanged, this, [this] { SearchEditChangeTracking(); });
-    QObject::connect(DataColsCCBX, &TCheckGroupPicker::OnCheckGroupSelected, this,
-                     [this](TCheckGroupPicker *sender, int index) {
-                         Guard([&] { DataColsCCBXCheckGroupSelected(sender, index); });
-                     });
+    On(DataColsCCBX, &TCheckGroupPicker::OnCheckGroupSelected, this,
+       [this](TCheckGroupPicker *sender, int index) { DataColsCCBXCheckGroupSelected(sender, index); });
     DataGrid->SetOnGetCellData([this](TGrid *sender, int col, int row, QString &text) {
         DataGridGetCellData(sender, col, row, text);
     });
@@ -395,12 +391,10 @@ void TDataForm::FormCreate()
     // be read leaves the choice as without one; the window must still start.
     if (QFileInfo::exists(SoftIniFile)) {
         QString value;
-        bool read = false;
-        Guard([&] {
+        const bool failed = Guard([&] {
             value = IniReadString(SoftIniFile, QStringLiteral("SETTINGS"), QStringLiteral("DataColsCCBX"), QString());
-            read = true;
         });
-        if (read) {
+        if (!failed) {
             if (value.isEmpty())
                 DataColsCCBX->CheckAll();
             else

@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Exception.h"
 #include "platform/Forms.h"
+#include "platform/Guard.h"
 #include "support/testsupport.h"
 
 #include <QProcess>
@@ -142,6 +143,33 @@ private Q_SLOTS:
         QVERIFY(after);
         QCOMPARE(dialogs.Messages(), QStringList{shown});
         QCOMPARE(dialogs.Log.first().Type, TMsgDlgType::mtError);
+    }
+
+    void guardTellsWhetherTheHandlerFailed()
+    {
+        ScriptedDialogs dialogs;
+        QVERIFY(!Guard([] {}));
+        QVERIFY(dialogs.Messages().isEmpty());
+        QVERIFY(Guard([] { throw Exception(QStringLiteral("Broken")); }));
+        QCOMPARE(dialogs.Messages(), QStringList{QStringLiteral("Broken.")});
+    }
+
+    void onHandsTheSignalsArgumentsToTheHandler()
+    {
+        ScriptedDialogs dialogs;
+        QObject sender;
+        QObject context;
+        QStringList named;
+        int bare = 0;
+        On(&sender, &QObject::objectNameChanged, &context, [&](const QString &name) { named << name; });
+        On(&sender, &QObject::objectNameChanged, &context, [&] { ++bare; });
+        On(&sender, &QObject::objectNameChanged, &context,
+           [](const QString &name) { throw Exception(QStringLiteral("No ") + name); });
+        sender.setObjectName(QStringLiteral("first"));
+        sender.setObjectName(QStringLiteral("second"));
+        QCOMPARE(named, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        QCOMPARE(bare, 2);
+        QCOMPARE(dialogs.Messages(), (QStringList{QStringLiteral("No first."), QStringLiteral("No second.")}));
     }
 };
 
