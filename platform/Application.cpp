@@ -37,12 +37,8 @@ void TApplication::Initialize(int &argc, char **argv)
 int TApplication::Run()
 {
     m_running = true;
-    for (const auto &create : m_registry) {
-        TForm *form = create();
-        m_forms.append(form);
-        form->CreateComponents();
-        form->FormCreate();
-    }
+    for (const auto &create : m_registry)
+        create([this](TForm *form) { m_forms.append(form); });
     int status = 0;
     if (!m_terminated && !m_forms.isEmpty())
         m_forms.constFirst()->Show();
