@@ -174,7 +174,7 @@ private Q_SLOTS:
 };
 
 // A run whose creation handler fails, framed as the program's entry frames it.
-static int runFailingChild(int argc, char **argv)
+static int RunFailingChild(int argc, char **argv)
 {
     return RunMain([&] {
         Application.Initialize(argc, argv);
@@ -189,7 +189,7 @@ int main(int argc, char **argv)
 {
     if (qgetenv("QB_TEST_CHILD") == "failing-create") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return runFailingChild(argc, argv);
+        return RunFailingChild(argc, argv);
     }
     Application.Initialize(argc, argv);
     TestApplication t;
