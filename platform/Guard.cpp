@@ -13,14 +13,3 @@ void ShowException(const std::exception &e)
 {
     Dialogs().MessageDlg(ErrorBoxText(ExceptionMessage(e)), TMsgDlgType::mtError, mbOK);
 }
-
-bool Guard(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const std::exception &e) {
-        ShowException(e);
-        return true;
-    }
-    return false;
-}

@@ -6,18 +6,29 @@
 #include <QObject>
 #include <QString>
 #include <exception>
-#include <functional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
-// Runs an event handler; an error escaping it is shown in an error box.
-// True when the handler failed (and its error has been shown).
-bool Guard(const std::function<void()> &handler);
 // Shows an escaped error as the event loop does.
 void ShowException(const std::exception &e);
 // The message of an error box: the text, with a full stop unless it ends in one.
 QString ErrorBoxText(const QString &message);
+
+// Runs an event handler; an error escaping it is shown in an error box.
+// True when the handler failed (and its error has been shown). A template,
+// so that the application object can run every event through it at no cost.
+template <class Handler>
+bool Guard(Handler &&handler)
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return true;
+    }
+    return false;
+}
 
 namespace GuardDetail {
 
