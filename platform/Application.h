@@ -33,7 +33,8 @@ public:
     template <class T>
     void CreateForm(T *&global)
     {
-        m_registry.append([&global](const std::function<void(TForm *)> &made) { CreateFormLikeApplication(global, made); });
+        m_registry.append(
+            [&global](const std::function<void(TForm *)> &made) { CreateFormLikeApplication(global, made); });
     }
     // Creates the registered windows, shows the main window and runs the
     // loop; returns the exit status. Errors escaping a creation handler or

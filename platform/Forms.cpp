@@ -1,6 +1,5 @@
 #include "platform/Forms.h"
 #include "platform/Application.h"
-#include "platform/Exception.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
