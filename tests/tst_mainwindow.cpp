@@ -18,6 +18,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -264,6 +265,22 @@ private Q_SLOTS:
         Click(m_form->AboutBtn);
         QVERIFY(wasModal);
         QVERIFY(!AboutForm->isVisible());
+    }
+
+    void ownedWindowGoesWhenTheTestLeavesEarly()
+    {
+        // A failed comparison returns from the test at once: the window it
+        // owned is released and its global cleared all the same.
+        QPointer<TAboutForm> made;
+        [&] {
+            const OwnedForm<TAboutForm> about(AboutForm);
+            made = AboutForm;
+            if (AboutForm)
+                return;
+            QFAIL("not made");
+        }();
+        QVERIFY(made.isNull());
+        QVERIFY(!AboutForm);
     }
 
     void closeButtonClosesTheWindow()
