@@ -30,59 +30,40 @@ void TVersionForm::CreateComponents()
     formLayout->setSpacing(0);
 
     // The message area, filling what the button bar leaves.
-    Layout1 = new QWidget(this);
-    Layout1->setObjectName(QStringLiteral("Layout1"));
+    Layout1 = Place(new QWidget(this), "Layout1");
     formLayout->addWidget(Layout1, 1);
     Rectangle1 = TRectangle::CreateFilling(Layout1, QStringLiteral("Rectangle1"), QColor::fromRgba(0xFF3DBB55));
 
-    TMSFMXHTMLText1 = new THTMLText(Layout1);
-    TMSFMXHTMLText1->setObjectName(QStringLiteral("TMSFMXHTMLText1"));
-    TMSFMXHTMLText1->setGeometry(16, 8, 409, 33);
+    TMSFMXHTMLText1 = Place(new THTMLText(Layout1), "TMSFMXHTMLText1", 16, 8, 409, 33);
     TMSFMXHTMLText1->SetFont(QString(), 20, true);
     TMSFMXHTMLText1->SetFontColor(Qt::white);
     TMSFMXHTMLText1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     TMSFMXHTMLText1->SetText(QStringLiteral("New Software Version Available"));
 
-    Rectangle3 = new TRectangle(Layout1);
-    Rectangle3->setObjectName(QStringLiteral("Rectangle3"));
-    Rectangle3->setGeometry(16, 47, 409, 160);
+    Rectangle3 = Place(new TRectangle(Layout1), "Rectangle3", 16, 47, 409, 160);
     Rectangle3->SetFillColor(QColor::fromRgba(0xFFE0E0E0));
 
-    TMSFMXHTMLText2 = new THTMLText(Rectangle3);
-    TMSFMXHTMLText2->setObjectName(QStringLiteral("TMSFMXHTMLText2"));
-    TMSFMXHTMLText2->setGeometry(16, 16, 377, 50);
+    TMSFMXHTMLText2 = Place(new THTMLText(Rectangle3), "TMSFMXHTMLText2", 16, 16, 377, 50);
     TMSFMXHTMLText2->SetFont(QStringLiteral("Verdana"), 11);
     TMSFMXHTMLText2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     TMSFMXHTMLText2->SetText(QStringLiteral(
         "There is a new version update available for download. Click the link below to learn how to download and "
         "install the latest version."));
 
-    InstalledLabel = new QLabel(Rectangle3);
-    InstalledLabel->setObjectName(QStringLiteral("InstalledLabel"));
-    InstalledLabel->setGeometry(16, 77, 361, 17);
-    InstalledLabel->setFont(VerdanaFont(11));
-    AvailableLabel = new QLabel(Rectangle3);
-    AvailableLabel->setObjectName(QStringLiteral("AvailableLabel"));
-    AvailableLabel->setGeometry(16, 98, 353, 17);
-    AvailableLabel->setFont(VerdanaFont(11));
+    InstalledLabel = MakeLabel(Rectangle3, "InstalledLabel", QString(), 16, 77, 361, 17);
+    AvailableLabel = MakeLabel(Rectangle3, "AvailableLabel", QString(), 16, 98, 353, 17);
 
-    LinkLabel = new THTMLText(Rectangle3);
-    LinkLabel->setObjectName(QStringLiteral("LinkLabel"));
-    LinkLabel->setGeometry(16, 111, 377, 50);
+    LinkLabel = Place(new THTMLText(Rectangle3), "LinkLabel", 16, 111, 377, 50);
     LinkLabel->SetFont(QStringLiteral("Verdana"), 11);
     LinkLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     LinkLabel->SetText(QStringLiteral("<a href=\"#\">Click Here to Close Software and go to the Download Page</a>"));
 
     // The button bar, docked to the bottom.
-    Layout2 = new QWidget(this);
-    Layout2->setObjectName(QStringLiteral("Layout2"));
+    Layout2 = Place(new QWidget(this), "Layout2");
     Layout2->setFixedHeight(50);
     formLayout->addWidget(Layout2);
     Rectangle2 = TRectangle::CreateFilling(Layout2, QStringLiteral("Rectangle2"), QColor::fromRgba(0xFF30A346));
-    Button1 = new QPushButton(QStringLiteral("Close"), Layout2);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFont(VerdanaFont(11));
-    Button1->setGeometry((443 - 96) / 2, (50 - 30) / 2, 96, 30);
+    Button1 = MakeButton(Layout2, "Button1", QStringLiteral("Close"), true, (443 - 96) / 2, (50 - 30) / 2, 96, 30);
 
     On(LinkLabel, &THTMLText::Click, this, [this] { LinkLabelClick(); });
     On(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

@@ -30,7 +30,7 @@ namespace {
 
 // The ticks of a check control as "1,"/"0," per item; false for any other object.
 template <class Control>
-bool checkmarkText(QObject *object, QString &key, QString &text)
+bool CheckmarkText(QObject *object, QString &key, QString &text)
 {
     auto *control = qobject_cast<Control *>(object);
     if (!control)
@@ -41,7 +41,7 @@ bool checkmarkText(QObject *object, QString &key, QString &text)
     return true;
 }
 
-int itemCount(QObject *object)
+int ItemCountOf(QObject *object)
 {
     if (auto *g = qobject_cast<TCheckGroup *>(object))
         return g->ItemCount();
@@ -50,7 +50,7 @@ int itemCount(QObject *object)
     return 0;
 }
 
-void setChecked(QObject *object, int index, bool checked)
+void SetItemChecked(QObject *object, int index, bool checked)
 {
     if (auto *g = qobject_cast<TCheckGroup *>(object))
         g->SetChecked(index, checked);
@@ -64,8 +64,8 @@ void SaveCheckmarksToINI(QObject *control, const QString &iniPath)
 {
     QString key;
     QString text;
-    if (!checkmarkText<TCheckGroup>(control, key, text))
-        checkmarkText<TCheckGroupPicker>(control, key, text);
+    if (!CheckmarkText<TCheckGroup>(control, key, text))
+        CheckmarkText<TCheckGroupPicker>(control, key, text);
     if (key.isEmpty())
         return;
     IniWriteString(iniPath, QStringLiteral("SETTINGS"), key, text);
@@ -74,13 +74,13 @@ void SaveCheckmarksToINI(QObject *control, const QString &iniPath)
 void SetCheckmarksFromString(QObject *control, const QString &text)
 {
     QString rest = Trim(text);
-    const int count = itemCount(control);
+    const int count = ItemCountOf(control);
     int index = 0;
     qsizetype comma;
     while ((comma = rest.indexOf(QLatin1Char(','))) >= 0) {
         const QString token = rest.left(comma);
         if (index < count && (token == QLatin1String("1") || token == QLatin1String("0")))
-            setChecked(control, index, token == QLatin1String("1"));
+            SetItemChecked(control, index, token == QLatin1String("1"));
         ++index;
         rest.remove(0, comma + 1);
     }

@@ -238,14 +238,6 @@ void PlaceDataFile(const QString &home, const QString &dataFile)
 namespace {
 
 template <class T>
-void MakeForm(T *&global)
-{
-    global = new T;
-    global->CreateComponents();
-    global->FormCreate();
-}
-
-template <class T>
 void FreeForm(T *&global)
 {
     delete global;
@@ -264,10 +256,10 @@ TBenchProgram::TBenchProgram(const QString &home)
     : m_oldHome(qgetenv("HOME"))
 {
     qputenv("HOME", QFile::encodeName(home));
-    MakeForm(MainForm);
-    MakeForm(VersionForm);
-    MakeForm(AboutForm);
-    MakeForm(DataForm);
+    CreateFormLikeApplication(MainForm);
+    CreateFormLikeApplication(VersionForm);
+    CreateFormLikeApplication(AboutForm);
+    CreateFormLikeApplication(DataForm);
     // TForm::Show without the show handler's update check: the window shown,
     // the first result kind ticked, the pending events handled.
     MainForm->show();

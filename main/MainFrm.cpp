@@ -37,22 +37,6 @@ constexpr QRgb kPeriodBoxBorder = 0xFF979797;
 // The date both pickers show until the user picks another.
 const QDate kPickerStartDate(2019, 9, 11);
 
-// Names a control after its component and puts it in place.
-template <class T>
-T *Place(T *control, const char *name, int x, int y, int width, int height)
-{
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(x, y, width, height);
-    return control;
-}
-
-QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int width, int height)
-{
-    auto *label = Place(new QLabel(text, parent), name, x, y, width, height);
-    label->setFont(VerdanaFont(11));
-    return label;
-}
-
 // The site name shown in the maker button's hint: the host without "www.".
 QString MakerSiteName()
 {
@@ -139,14 +123,12 @@ void TMainForm::CreateBody()
         b->SetPicture(ListPicture(16, Qt::white), 16);
         b->SetPicturePadding(5);
     }
-    connect(Search1Edit, &TSearchEdit::KeyUp, this,
-            [this](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
-                Guard([&] { Search1EditKeyUp(Search1Edit, key, keyChar, shift); });
-            });
-    connect(Search2Edit, &TSearchEdit::KeyUp, this,
-            [this](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
-                Guard([&] { Search2EditKeyUp(Search2Edit, key, keyChar, shift); });
-            });
+    On(Search1Edit, &TSearchEdit::KeyUp, this, [this](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
+        Search1EditKeyUp(Search1Edit, key, keyChar, shift);
+    });
+    On(Search2Edit, &TSearchEdit::KeyUp, this, [this](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
+        Search2EditKeyUp(Search2Edit, key, keyChar, shift);
+    });
     On(WordsBtn1, &QPushButton::clicked, this, [this] { WordsBtn1Click(WordsBtn1); });
     On(TMSFMXButton1, &QPushButton::clicked, this, [this] { TMSFMXButton1Click(TMSFMXButton1); });
 
@@ -169,7 +151,7 @@ void TMainForm::CreateBody()
     Label2 = MakeLabel(Layout2, "Label2", QStringLiteral("Period:"), 18, 275, 81, 17);
     CreatePeriodBox();
 
-    SearchBtn = Place(new QPushButton(QStringLiteral("Search"), Layout2), "SearchBtn", 16, 438, 284, 41);
+    SearchBtn = MakeButton(Layout2, "SearchBtn", QStringLiteral("Search"), false, 16, 438, 284, 41);
     On(SearchBtn, &QPushButton::clicked, this, [this] { SearchBtnClick(SearchBtn); });
 }
 
@@ -180,12 +162,22 @@ void TMainForm::CreatePeriodBox()
     Rectangle2->SetStroke(kPeriodBoxBorder, 0.2);
     Rectangle2->SetCornerRadius(5);
 
-    AnytimeRB = Place(new QRadioButton(QStringLiteral("Anytime"), Rectangle2), "AnytimeRB", 13, 14, 81, 19);
-    ThisMonthRB = Place(new QRadioButton(QStringLiteral("This month"), Rectangle2), "ThisMonthRB", 85, 14, 97, 19);
-    ThisYearRB = Place(new QRadioButton(QStringLiteral("This year"), Rectangle2), "ThisYearRB", 191, 14, 97, 19);
-    LastMonthRB = Place(new QRadioButton(QStringLiteral("Last month"), Rectangle2), "LastMonthRB", 86, 40, 97, 19);
-    LastYearRB = Place(new QRadioButton(QStringLiteral("Last year"), Rectangle2), "LastYearRB", 191, 40, 97, 19);
-    CustomRB = Place(new QRadioButton(QStringLiteral("Custom time frame:"), Rectangle2), "CustomRB", 13, 70, 241, 19);
+    struct Period {
+        QRadioButton *&button;
+        const char *name;
+        QString text;
+        QRect place;
+    };
+    const Period periods[] = {
+        {AnytimeRB, "AnytimeRB", QStringLiteral("Anytime"), {13, 14, 81, 19}},
+        {ThisMonthRB, "ThisMonthRB", QStringLiteral("This month"), {85, 14, 97, 19}},
+        {ThisYearRB, "ThisYearRB", QStringLiteral("This year"), {191, 14, 97, 19}},
+        {LastMonthRB, "LastMonthRB", QStringLiteral("Last month"), {86, 40, 97, 19}},
+        {LastYearRB, "LastYearRB", QStringLiteral("Last year"), {191, 40, 97, 19}},
+        {CustomRB, "CustomRB", QStringLiteral("Custom time frame:"), {13, 70, 241, 19}},
+    };
+    for (const Period &p : periods)
+        p.button = Place(new QRadioButton(p.text, Rectangle2), p.name, p.place);
 
     StartDateEdit = Place(new TDateEdit(Rectangle2), "StartDateEdit", 35, 93, 95, 22);
     Label10 = MakeLabel(Rectangle2, "Label10", QStringLiteral("to"), 142, 95, 25, 17);

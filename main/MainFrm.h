@@ -35,12 +35,12 @@ public:
 
     void OpenWorkingDir();
     void SaveWorkingDir();
+    // Ticks the first result kind ("Top") without raising the group's event.
+    void TickFirstKind();
 
     // --- update check (main/UpdateCheck.cpp) ---
     void CheckVersion();
     class THttpClient *IdHTTP1 = nullptr;
-    // Ticks the first result kind ("Top") without raising the group's event.
-    void TickFirstKind();
 
     // --- components and handlers of the window's layout (main/MainFrm.cpp) ---
     // Components, in their order of declaration; each one's objectName is

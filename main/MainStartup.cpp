@@ -1,12 +1,14 @@
 // The main window's start-up work and the shared state it sets: version,
 // data folder, settings file, the move of former settings, working folder,
-// server addresses, the default saved-search list and the highlight colour.
+// server addresses, the default saved-search list and the highlight colour;
+// and its showing: the first result kind ticked, then the update check.
 #include "app/header.h"
 #include "main/MainFrm.h"
 #include "main/SharedState.h"
 #include "main/Version.h"
 #include "platform/AntiFreeze.h"
 #include "platform/Application.h"
+#include "platform/CheckGroup.h"
 #include "platform/Exception.h"
 #include "platform/FileIO.h"
 #include "platform/IniFile.h"
@@ -179,6 +181,23 @@ void TMainForm::FormCreate()
     SetStyleBook(QStringLiteral("MacStyleBook"));
     InitSharedState(HomeFolder());
     SetCaption(QStringLiteral("Quellbrook - v") + SOFTVERSION);
+}
+
+void TMainForm::TickFirstKind()
+{
+    // Without any change event, and without touching "select all".
+    SearchTypeGP->SetChecked(0, true);
+}
+
+void TMainForm::FormShow()
+{
+    TickFirstKind();
+    try {
+        Application.ProcessMessages();
+        CheckVersion();
+    } catch (...) {
+        // The update check never reports anything.
+    }
 }
 
 void TMainForm::FormClose(TCloseAction &)

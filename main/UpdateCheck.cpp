@@ -4,7 +4,6 @@
 #include "main/UpdateCheck.h"
 #include "app/VersionFrm.h"
 #include "main/MainFrm.h"
-#include "platform/CheckGroup.h"
 #include "platform/Application.h"
 #include "platform/HttpClient.h"
 #include "platform/Strings.h"
@@ -65,23 +64,6 @@ void ConfigureVersionClient(THttpClient &http)
     http.Request.Accept = QStringLiteral("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
     http.Request.UserAgent = QStringLiteral("Mozilla/3.0 (compatible; Indy Library)");
     http.Compress = true;
-}
-
-void TMainForm::TickFirstKind()
-{
-    // Without any change event, and without touching "select all".
-    SearchTypeGP->SetChecked(0, true);
-}
-
-void TMainForm::FormShow()
-{
-    TickFirstKind();
-    try {
-        Application.ProcessMessages();
-        CheckVersion();
-    } catch (...) {
-        // The update check never reports anything.
-    }
 }
 
 void TMainForm::CheckVersion()

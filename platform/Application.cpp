@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 #include "platform/Exception.h"
 #include "platform/Forms.h"
+#include "platform/Guard.h"
 
 #include <cstdio>
 
@@ -15,12 +16,9 @@ public:
     using QApplication::QApplication;
     bool notify(QObject *receiver, QEvent *event) override
     {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception &e) {
-            ShowException(e);
-        }
-        return false;
+        bool handled = false;
+        Guard([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
     }
 };
 
@@ -35,12 +33,8 @@ void TApplication::Initialize(int &argc, char **argv)
 
 int TApplication::Run()
 {
-    for (const auto &create : m_registry) {
-        TForm *form = create();
-        m_forms.append(form);
-        form->CreateComponents();
-        form->FormCreate();
-    }
+    for (const auto &create : m_registry)
+        create([this](TForm *form) { m_forms.append(form); });
     int status = 0;
     if (!m_terminated && !m_forms.isEmpty())
         m_forms.constFirst()->Show();

@@ -10,6 +10,21 @@
 
 class TForm;
 
+// Makes a window as the application object makes a registered one: the
+// global set first, then the components, then the creation handler. `made`,
+// when given, learns of the window before its components are built.
+template <class T>
+T *CreateFormLikeApplication(T *&global, const std::function<void(TForm *)> &made = {})
+{
+    T *form = new T();
+    global = form;
+    if (made)
+        made(form);
+    form->CreateComponents();
+    form->FormCreate();
+    return form;
+}
+
 class TApplication {
 public:
     // Creates the Qt application object. argc/argv must outlive it.
@@ -18,11 +33,8 @@ public:
     template <class T>
     void CreateForm(T *&global)
     {
-        m_registry.append([&global]() -> TForm * {
-            T *form = new T();
-            global = form;
-            return form;
-        });
+        m_registry.append(
+            [&global](const std::function<void(TForm *)> &made) { CreateFormLikeApplication(global, made); });
     }
     // Creates the registered windows, shows the main window and runs the
     // loop; returns the exit status. Errors escaping a creation handler or
@@ -40,7 +52,7 @@ public:
     void Reset();
 
 private:
-    QList<std::function<TForm *()>> m_registry;
+    QList<std::function<void(const std::function<void(TForm *)> &)>> m_registry;
     QList<TForm *> m_forms;
     bool m_terminated = false;
 };

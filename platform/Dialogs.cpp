@@ -55,16 +55,16 @@ public:
 
     QString OpenFile(const TFileDialogOptions &o) override
     {
-        return run(*MakeFileDialog(QApplication::activeWindow(), o, false));
+        return Run(*MakeFileDialog(QApplication::activeWindow(), o, false));
     }
 
     QString SaveFile(const TFileDialogOptions &o) override
     {
-        return run(*MakeFileDialog(QApplication::activeWindow(), o, true));
+        return Run(*MakeFileDialog(QApplication::activeWindow(), o, true));
     }
 
 private:
-    static QString run(QFileDialog &dlg)
+    static QString Run(QFileDialog &dlg)
     {
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return QString();

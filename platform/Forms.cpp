@@ -1,6 +1,5 @@
 #include "platform/Forms.h"
 #include "platform/Application.h"
-#include "platform/Exception.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -85,15 +84,7 @@ void TForm::closeEvent(QCloseEvent *event)
 {
     const bool isMain = Application.MainForm() == this;
     TCloseAction action = isMain ? TCloseAction::caFree : TCloseAction::caHide;
-    bool failed = false;
-    Guard([&] {
-        try {
-            FormClose(action);
-        } catch (...) {
-            failed = true;
-            throw;
-        }
-    });
+    const bool failed = Guard([&] { FormClose(action); });
     if (failed || action == TCloseAction::caNone) {
         event->ignore();
         return;
@@ -116,25 +107,4 @@ void TForm::SetStyleBook(const QString &name)
     QFile f(QStringLiteral(":/resources/%1.qss").arg(name));
     if (f.open(QIODevice::ReadOnly))
         setStyleSheet(QString::fromUtf8(f.readAll()));
-}
-
-QString ErrorBoxText(const QString &message)
-{
-    if (message.endsWith(QLatin1Char('.')))
-        return message;
-    return message + QLatin1Char('.');
-}
-
-void ShowException(const std::exception &e)
-{
-    Dialogs().MessageDlg(ErrorBoxText(ExceptionMessage(e)), TMsgDlgType::mtError, mbOK);
-}
-
-void Guard(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const std::exception &e) {
-        ShowException(e);
-    }
 }

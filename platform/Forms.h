@@ -5,6 +5,7 @@
 // outer-frame bounds in whole points, Show, ShowModal with a modal result,
 // and a named style book.
 #include "platform/Dialogs.h"
+#include "platform/Guard.h"
 
 #include <QWidget>
 
@@ -67,19 +68,3 @@ private:
     int m_modalResult = mrNone;
     QString m_styleBook;
 };
-
-// Runs an event handler; an error escaping it is shown in an error box (its
-// text with a full stop added when missing) and the event loop goes on.
-void Guard(const std::function<void()> &handler);
-// Shows an escaped error as the event loop does.
-void ShowException(const std::exception &e);
-// The message of an error box: the text, with a full stop unless it ends in one.
-QString ErrorBoxText(const QString &message);
-
-// Connects a signal to a handler that runs through Guard.
-template <class Sender, class Signal, class Fn>
-QMetaObject::Connection On(Sender *sender, Signal signal, QObject *context, Fn &&fn)
-{
-    return QObject::connect(sender, signal, context,
-                            [f = std::forward<Fn>(fn)](auto &&...) { Guard(f); });
-}

@@ -63,37 +63,16 @@ private:
     TGrid *m_grid;
 };
 
-QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text)
+TSearchEdit *MakeEdit(QWidget *parent, const char *name, bool spellCheck)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setFont(VerdanaFont(11));
-    return l;
-}
-
-QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &text, bool verdana)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    if (verdana)
-        b->setFont(VerdanaFont(11));
-    b->setAutoDefault(false);
-    return b;
-}
-
-TSearchEdit *MakeEdit(QWidget *parent, const QString &name, bool spellCheck)
-{
-    auto *e = new TSearchEdit(parent);
-    e->setObjectName(name);
+    auto *e = Place(new TSearchEdit(parent), name);
     e->SetSpellCheck(spellCheck);
     return e;
 }
 
-QWidget *MakeBar(QWidget *parent, const QString &name)
+QWidget *MakeBar(QWidget *parent, const char *name)
 {
-    auto *w = new QWidget(parent);
-    w->setObjectName(name);
-    return w;
+    return Place(new QWidget(parent), name);
 }
 
 // A control's place as designed and how it follows the window's width:
@@ -192,47 +171,44 @@ void TDataForm::CreateComponents()
     SetCaption(QStringLiteral("Saved Searches"));
     SetClientSize(kDesignWidth, 500);
 
-    Layout1 = MakeBar(this, QStringLiteral("Layout1"));
-    Label1 = MakeLabel(Layout1, QStringLiteral("Label1"), QStringLiteral("Group name (optional):"));
-    GroupEdit = MakeEdit(Layout1, QStringLiteral("GroupEdit"), true);
-    Label2 = MakeLabel(Layout1, QStringLiteral("Label2"), QStringLiteral("Search phrase:"));
-    WordEdit = MakeEdit(Layout1, QStringLiteral("WordEdit"), true);
-    AddWordBtn = MakeButton(Layout1, QStringLiteral("AddWordBtn"), QStringLiteral("Add"), true);
+    Layout1 = MakeBar(this, "Layout1");
+    Label1 = MakeLabel(Layout1, "Label1", QStringLiteral("Group name (optional):"));
+    GroupEdit = MakeEdit(Layout1, "GroupEdit", true);
+    Label2 = MakeLabel(Layout1, "Label2", QStringLiteral("Search phrase:"));
+    WordEdit = MakeEdit(Layout1, "WordEdit", true);
+    AddWordBtn = MakeButton(Layout1, "AddWordBtn", QStringLiteral("Add"), true);
 
-    Layout2 = MakeBar(this, QStringLiteral("Layout2"));
-    DataGrid = new TGrid(Layout2);
-    DataGrid->setObjectName(QStringLiteral("DataGrid"));
+    Layout2 = MakeBar(this, "Layout2");
+    DataGrid = Place(new TGrid(Layout2), "DataGrid");
     DataGrid->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    SearchLayout = MakeBar(this, QStringLiteral("SearchLayout"));
-    Label30 = MakeLabel(SearchLayout, QStringLiteral("Label30"), QStringLiteral("Columns:"));
+    SearchLayout = MakeBar(this, "SearchLayout");
+    Label30 = MakeLabel(SearchLayout, "Label30", QStringLiteral("Columns:"));
     DataColsCCBX = new TCheckGroupPicker(SearchLayout);
     DataColsCCBX->SetName(QStringLiteral("DataColsCCBX"));
     DataColsCCBX->AddItem(kGroupTitle);
     DataColsCCBX->AddItem(kPhraseTitle);
     DataColsCCBX->SetColumns(1);
     DataColsCCBX->SetDropDownSize(175, 60);
-    Label3 = MakeLabel(SearchLayout, QStringLiteral("Label3"), QStringLiteral("Search in results:"));
-    SearchEdit = MakeEdit(SearchLayout, QStringLiteral("SearchEdit"), false);
+    Label3 = MakeLabel(SearchLayout, "Label3", QStringLiteral("Search in results:"));
+    SearchEdit = MakeEdit(SearchLayout, "SearchEdit", false);
     SearchEdit->setClearButtonEnabled(true);
 
-    Layout3 = MakeBar(this, QStringLiteral("Layout3"));
-    FileBtn = MakeButton(Layout3, QStringLiteral("FileBtn"), QStringLiteral("File"), true);
-    SearchBtn = MakeButton(Layout3, QStringLiteral("SearchBtn"), QStringLiteral("Search"), true);
-    OkBtn = MakeButton(Layout3, QStringLiteral("OkBtn"), QStringLiteral("Ok"), false);
-    CloseBtn = MakeButton(Layout3, QStringLiteral("CloseBtn"), QStringLiteral("Cancel"), false);
+    Layout3 = MakeBar(this, "Layout3");
+    FileBtn = MakeButton(Layout3, "FileBtn", QStringLiteral("File"), true);
+    SearchBtn = MakeButton(Layout3, "SearchBtn", QStringLiteral("Search"), true);
+    OkBtn = MakeButton(Layout3, "OkBtn", QStringLiteral("Ok"), false);
+    CloseBtn = MakeButton(Layout3, "CloseBtn", QStringLiteral("Cancel"), false);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1 = Place(new QStatusBar(this), "StatusBar1");
     StatusBar1->setSizeGripEnabled(true);
     StatusBar1->setStyleSheet(QStringLiteral("QStatusBar#StatusBar1 { background: #5d5872; }"));
-    TotalGroupsLabel = MakeLabel(StatusBar1, QStringLiteral("TotalGroupsLabel"), QString());
-    TotalSavedLabel = MakeLabel(StatusBar1, QStringLiteral("TotalSavedLabel"), QString());
+    TotalGroupsLabel = MakeLabel(StatusBar1, "TotalGroupsLabel", QString());
+    TotalSavedLabel = MakeLabel(StatusBar1, "TotalSavedLabel", QString());
     for (QLabel *l : {TotalGroupsLabel, TotalSavedLabel})
         l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
 
-    TempGrid = new TGrid(this);
-    TempGrid->setObjectName(QStringLiteral("TempGrid"));
+    TempGrid = Place(new TGrid(this), "TempGrid");
     TempGrid->hide();
 
     // Replacing a file is confirmed by the save dialog.
@@ -243,25 +219,21 @@ void TDataForm::CreateComponents()
 
     // Events.
     for (TSearchEdit *edit : {GroupEdit, WordEdit})
-        QObject::connect(edit, &TSearchEdit::KeyUp, this,
-                         [this, edit](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
-                             Guard([&] { WordEditKeyUp(edit, key, keyChar, shift); });
-                         });
+        On(edit, &TSearchEdit::KeyUp, this, [this, edit](quint16 key, QChar keyChar, Qt::KeyboardModifiers shift) {
+            WordEditKeyUp(edit, key, keyChar, shift);
+        });
     FileBtn->installEventFilter(this);
     On(AddWordBtn, &QPushButton::clicked, this, [this] { AddWordBtnClick(AddWordBtn); });
     On(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     On(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
     On(SearchBtn, &QPushButton::clicked, this, [this] { SearchBtnClick(); });
-    QObject::connect(DataGrid, &TGrid::CellClick, this,
-                     [this](int col, int row) { Guard([&] { DataGridCellClick(col, row); }); });
+    On(DataGrid, &TGrid::CellClick, this, [this](int col, int row) { DataGridCellClick(col, row); });
     On(DataGrid, &TGrid::DblClick, this, [this] { DataGridDblClick(); });
     QObject::connect(DataGrid, &QWidget::customContextMenuRequested, this,
                      [this](const QPoint &pos) { DataGridPopup->popup(DataGrid->mapToGlobal(pos)); });
     On(SearchEdit, &QLineEdit::textChanged, this, [this] { SearchEditChangeTracking(); });
-    QObject::connect(DataColsCCBX, &TCheckGroupPicker::OnCheckGroupSelected, this,
-                     [this](TCheckGroupPicker *sender, int index) {
-                         Guard([&] { DataColsCCBXCheckGroupSelected(sender, index); });
-                     });
+    On(DataColsCCBX, &TCheckGroupPicker::OnCheckGroupSelected, this,
+       [this](TCheckGroupPicker *sender, int index) { DataColsCCBXCheckGroupSelected(sender, index); });
     DataGrid->SetOnGetCellData([this](TGrid *sender, int col, int row, QString &text) {
         DataGridGetCellData(sender, col, row, text);
     });
@@ -414,12 +386,10 @@ void TDataForm::FormCreate()
     // be read leaves the choice as without one; the window must still start.
     if (QFileInfo::exists(SoftIniFile)) {
         QString value;
-        bool read = false;
-        Guard([&] {
+        const bool failed = Guard([&] {
             value = IniReadString(SoftIniFile, QStringLiteral("SETTINGS"), QStringLiteral("DataColsCCBX"), QString());
-            read = true;
         });
-        if (read) {
+        if (!failed) {
             if (value.isEmpty())
                 DataColsCCBX->CheckAll();
             else

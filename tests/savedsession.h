@@ -2,6 +2,7 @@
 // A run of the program as far as the saved-searches window needs it, and
 // small readers of its list, shared by the window's test programs.
 #include "main/MainFrm.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
 #include "platform/SearchEdit.h"
@@ -12,12 +13,7 @@
 // window's start-up; Create() then makes the saved-searches window.
 class Session {
 public:
-    Session()
-    {
-        MainForm = new TMainForm;
-        MainForm->CreateComponents();
-        MainForm->FormCreate();
-    }
+    Session() { CreateFormLikeApplication(MainForm); }
     ~Session()
     {
         delete DataForm;
@@ -25,13 +21,7 @@ public:
         delete MainForm;
         MainForm = nullptr;
     }
-    TDataForm *Create()
-    {
-        DataForm = new TDataForm;
-        DataForm->CreateComponents();
-        DataForm->FormCreate();
-        return DataForm;
-    }
+    TDataForm *Create() { return CreateFormLikeApplication(DataForm); }
     QString DataFile() const { return SearchesDataFile; }
 
     TempHome Home;

@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Exception.h"
 #include "platform/Forms.h"
+#include "platform/Guard.h"
 #include "support/testsupport.h"
 
 #include <QProcess>
@@ -143,10 +144,37 @@ private Q_SLOTS:
         QCOMPARE(dialogs.Messages(), QStringList{shown});
         QCOMPARE(dialogs.Log.first().Type, TMsgDlgType::mtError);
     }
+
+    void guardTellsWhetherTheHandlerFailed()
+    {
+        ScriptedDialogs dialogs;
+        QVERIFY(!Guard([] {}));
+        QVERIFY(dialogs.Messages().isEmpty());
+        QVERIFY(Guard([] { throw Exception(QStringLiteral("Broken")); }));
+        QCOMPARE(dialogs.Messages(), QStringList{QStringLiteral("Broken.")});
+    }
+
+    void onHandsTheSignalsArgumentsToTheHandler()
+    {
+        ScriptedDialogs dialogs;
+        QObject sender;
+        QObject context;
+        QStringList named;
+        int bare = 0;
+        On(&sender, &QObject::objectNameChanged, &context, [&](const QString &name) { named << name; });
+        On(&sender, &QObject::objectNameChanged, &context, [&] { ++bare; });
+        On(&sender, &QObject::objectNameChanged, &context,
+           [](const QString &name) { throw Exception(QStringLiteral("No ") + name); });
+        sender.setObjectName(QStringLiteral("first"));
+        sender.setObjectName(QStringLiteral("second"));
+        QCOMPARE(named, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        QCOMPARE(bare, 2);
+        QCOMPARE(dialogs.Messages(), (QStringList{QStringLiteral("No first."), QStringLiteral("No second.")}));
+    }
 };
 
 // A run whose creation handler fails, framed as the program's entry frames it.
-static int runFailingChild(int argc, char **argv)
+static int RunFailingChild(int argc, char **argv)
 {
     return RunMain([&] {
         Application.Initialize(argc, argv);
@@ -161,7 +189,7 @@ int main(int argc, char **argv)
 {
     if (qgetenv("QB_TEST_CHILD") == "failing-create") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return runFailingChild(argc, argv);
+        return RunFailingChild(argc, argv);
     }
     Application.Initialize(argc, argv);
     TestApplication t;

@@ -11,6 +11,7 @@
 #include "platform/TextCodec.h"
 #include "saved/DataFrm.h"
 #include "savedsession.h"
+#include "support/ownedform.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -414,9 +415,9 @@ private Q_SLOTS:
         g.SetCells(1, 2, "two");
         g.SaveToFile(s.DataFile());
         TDataForm *a = s.Create();
-        std::unique_ptr<TDataForm> b(new TDataForm);
-        b->CreateComponents();
-        b->FormCreate();
+        // A second copy of the program's window, beside the global one.
+        TDataForm *second = nullptr;
+        std::unique_ptr<TDataForm> b(CreateFormLikeApplication(second));
         TDataForm *last = nullptr;
         for (const QString &step : steps) {
             TDataForm *f = step.startsWith('a') ? a : b.get();
@@ -447,9 +448,9 @@ private Q_SLOTS:
     {
         Session s;
         TDataForm *a = s.Create();
-        std::unique_ptr<TDataForm> b(new TDataForm);
-        b->CreateComponents();
-        b->FormCreate();
+        // A second copy of the program's window, beside the global one.
+        TDataForm *second = nullptr;
+        std::unique_ptr<TDataForm> b(CreateFormLikeApplication(second));
         a->WordEdit->setText("alpha one");
         a->AddWordBtnClick();
         // b filters its list down to one entry, then adds.
@@ -924,21 +925,13 @@ private Q_SLOTS:
     {
         TempHome home;
         ScriptedDialogs dialogs;
-        MainForm = new TMainForm;
-        MainForm->CreateComponents();
-        MainForm->FormCreate();
+        const OwnedForm<TMainForm> main(MainForm);
         // A data file in a folder that does not exist: it cannot be written.
         SearchesDataFile = home.Path() + QStringLiteral("/missing/dir/searchesdata.qbrd");
-        DataForm = new TDataForm;
-        DataForm->CreateComponents();
-        DataForm->FormCreate();
+        const OwnedForm<TDataForm> saved(DataForm);
         QCOMPARE(dialogs.Log.size(), 1);
         QCOMPARE(dialogs.Log.first().Type, TMsgDlgType::mtError);
         QCOMPARE(Entries(*DataForm->DataGrid), DefaultEntries());
-        delete DataForm;
-        DataForm = nullptr;
-        delete MainForm;
-        MainForm = nullptr;
     }
 
     void totalsShownWhenDrawn()

@@ -12,11 +12,13 @@
 #include "platform/ImageList.h"
 #include "platform/SearchEdit.h"
 #include "platform/Shapes.h"
+#include "support/ownedform.h"
 #include "support/testsupport.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -45,9 +47,7 @@ private Q_SLOTS:
         m_home = std::make_unique<TempHome>();
         m_opener = std::make_unique<RecordingOpener>();
         m_dialogs = std::make_unique<ScriptedDialogs>();
-        MainForm = m_form = new TMainForm;
-        m_form->CreateComponents();
-        m_form->FormCreate();
+        m_form = CreateFormLikeApplication(MainForm);
         m_form->Now = [] { return QDateTime(QDate(2024, 3, 14), QTime(10, 0)); };
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form));
@@ -256,8 +256,7 @@ private Q_SLOTS:
 
     void aboutShowsTheAboutBoxModally()
     {
-        std::unique_ptr<TAboutForm> about(AboutForm = new TAboutForm);
-        AboutForm->CreateComponents();
+        const OwnedForm<TAboutForm> about(AboutForm);
         bool wasModal = false;
         QTimer::singleShot(0, [&] {
             wasModal = AboutForm->isVisible() && AboutForm->IsModal();
@@ -266,7 +265,22 @@ private Q_SLOTS:
         Click(m_form->AboutBtn);
         QVERIFY(wasModal);
         QVERIFY(!AboutForm->isVisible());
-        AboutForm = nullptr;
+    }
+
+    void ownedWindowGoesWhenTheTestLeavesEarly()
+    {
+        // A failed comparison returns from the test at once: the window it
+        // owned is released and its global cleared all the same.
+        QPointer<TAboutForm> made;
+        [&] {
+            const OwnedForm<TAboutForm> about(AboutForm);
+            made = AboutForm;
+            if (AboutForm)
+                return;
+            QFAIL("not made");
+        }();
+        QVERIFY(made.isNull());
+        QVERIFY(!AboutForm);
     }
 
     void closeButtonClosesTheWindow()

@@ -4,6 +4,7 @@
 #include "app/AboutFrm.h"
 #include "app/VersionFrm.h"
 #include "main/MainFrm.h"
+#include "platform/Application.h"
 #include "platform/CheckGroup.h"
 #include "saved/DataFrm.h"
 #include "savedsession.h"
@@ -23,11 +24,8 @@ public:
     {
         MainForm->SetStyleBook(styleBook);
         Saved.Create();
-        VersionForm = new TVersionForm;
-        VersionForm->CreateComponents();
-        VersionForm->FormCreate();
-        AboutForm = new TAboutForm;
-        AboutForm->CreateComponents();
+        CreateFormLikeApplication(VersionForm);
+        CreateFormLikeApplication(AboutForm);
     }
     ~AllWindows()
     {

@@ -2,16 +2,9 @@
 #include "app/AboutFrm.h"
 #include "app/VersionFrm.h"
 #include "main/MainFrm.h"
+#include "platform/Application.h"
 
 namespace {
-
-template <class T>
-void Make(T *&global)
-{
-    global = new T;
-    global->CreateComponents();
-    global->FormCreate();
-}
 
 template <class T>
 void Free(T *&global)
@@ -24,13 +17,13 @@ void Free(T *&global)
 
 void MakeMainAndSmallWindows()
 {
-    Make(MainForm);
+    CreateFormLikeApplication(MainForm);
     // The centring examples put the small windows over main windows of
     // other sizes than the real one's fixed size.
     MainForm->setMinimumSize(0, 0);
     MainForm->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    Make(VersionForm);
-    Make(AboutForm);
+    CreateFormLikeApplication(VersionForm);
+    CreateFormLikeApplication(AboutForm);
 }
 
 void FreeMainAndSmallWindows()
