@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QVarLengthArray>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -388,48 +389,135 @@ bool TGrid::HasFilter(int col) const
     return std::any_of(m_filter.begin(), m_filter.end(), [col](const TFilterData &f) { return f.Column == col; });
 }
 
+namespace {
+
+// Calls keep(from, to) for each run of `text` that removing the markup
+// leaves, in order, while it returns true; a tag runs from "<" to the next
+// ">". A "<" with no ">" after it is kept, and so is all that follows it.
+// Each character is looked at a bounded number of times.
+template <class Keep>
+void forEachKeptRun(QStringView text, Keep &&keep)
+{
+    const qsizetype n = text.size();
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = text.indexOf(u'<', from);
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(u'>', open + 1);
+        if (close < 0)
+            break;
+        if (open > from && !keep(from, open))
+            return;
+        from = close + 1;
+    }
+    if (from < n)
+        keep(from, n);
+}
+
+// Whether `cell`, its markup removed and then trimmed, contains `needle`,
+// as QStringView::contains finds it in that text, without building the
+// text: the kept characters pass through a small buffer, searched each
+// time it fills, with the last needle's length of it kept as the start of
+// the next fill so that no match across the seam is missed.
+bool strippedContains(QStringView cell, QStringView needle, Qt::CaseSensitivity cs)
+{
+    // The trimmed text's ends: the first and the last kept character above 32.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    forEachKeptRun(cell, [&](qsizetype from, qsizetype to) {
+        const QStringView run = TrimmedView(cell.sliced(from, to - from));
+        if (!run.isEmpty()) {
+            if (first < 0)
+                first = run.data() - cell.data();
+            last = run.data() - cell.data() + run.size();
+        }
+        return true;
+    });
+    if (first < 0)
+        return QStringView().contains(needle, cs);
+
+    const qsizetype m = needle.size();
+    const qsizetype capacity = qMax<qsizetype>(2048, 4 * m + 4);
+    QVarLengthArray<QChar, 2048> buffer(capacity);
+    QChar *const b = buffer.data();
+    qsizetype used = 0;
+    bool searched = false;
+    bool fresh = false;   // units added since the last search
+    bool found = false;
+    auto search = [&] {
+        searched = true;
+        fresh = false;
+        found = QStringView(b, used).contains(needle, cs);
+        return found;
+    };
+    forEachKeptRun(cell, [&](qsizetype from, qsizetype to) {
+        from = qMax(from, first);
+        to = qMin(to, last);
+        while (from < to) {
+            const qsizetype take = qMin(to - from, capacity - used);
+            std::copy_n(cell.data() + from, take, b + used);
+            used += take;
+            from += take;
+            fresh = true;
+            if (used == capacity) {
+                if (search())
+                    return false;
+                const qsizetype keep = qMin(used, m);
+                std::copy_n(b + used - keep, keep, b);
+                used = keep;
+            }
+        }
+        return to < last;
+    });
+    if (found)
+        return true;
+    return (!searched || fresh) && search();
+}
+
+// The cell test of one filter entry.
+bool cellMatches(const TFilterData &f, QStringView cell)
+{
+    const Qt::CaseSensitivity cs = f.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (f.Data == fcStripHTML && cell.contains(u'<'))
+        return strippedContains(cell, f.Condition, cs);
+    return TrimmedView(cell).contains(f.Condition, cs);
+}
+
+} // namespace
+
 QString TGrid::StripHTML(const QString &text)
 {
-    if (!text.contains(QLatin1Char('<')))
+    if (!text.contains(u'<'))
         return text;
     QString out;
     out.reserve(text.size());
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('<')) {
-            const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
-            if (close >= 0) {
-                i = close + 1;
-                continue;
-            }
-        }
-        out.append(c);
-        ++i;
-    }
-    return out;
-}
-
-static bool cellMatches(const TFilterData &f, const QString &cell)
-{
-    const QString text = Trim(f.Data == fcStripHTML ? TGrid::StripHTML(cell) : cell);
-    return text.contains(f.Condition, f.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    bool whole = false;
+    forEachKeptRun(text, [&](qsizetype from, qsizetype to) {
+        whole = from == 0 && to == text.size();
+        if (!whole)
+            out.append(text.constData() + from, to - from);
+        return !whole;
+    });
+    return whole ? text : out;
 }
 
 bool TGrid::RowMatchesFilter(int index) const
 {
+    // A row outside the grid has empty cells.
+    const QString *row = index >= 0 && index < AllRowCount() ? m_cells.data() + size_t(index) * size_t(m_colCount)
+                                                             : nullptr;
     bool result = true;
     bool first = true;
     for (const TFilterData &f : m_filter) {
-        const bool match = cellMatches(f, AllCells(f.Column, index));
-        if (first || f.Operation == foNONE)
-            result = match;
-        else if (f.Operation == foOR)
-            result = result || match;
-        else
-            result = result && match;
+        // An entry that cannot change the result is not tested: "or" after a
+        // match, "and" after a miss.
+        const bool resets = first || f.Operation == foNONE;
         first = false;
+        if (!resets && (f.Operation == foOR ? result : !result))
+            continue;
+        const bool inside = row && f.Column >= 0 && f.Column < m_colCount;
+        result = cellMatches(f, inside ? QStringView(row[f.Column]) : QStringView());
     }
     return result;
 }

@@ -893,7 +893,7 @@ void TDataForm::SearchEditChangeTracking()
     DataGrid->UnHideRowsAll();
     DataGrid->ClearFilter();
     const QString text = SearchEdit->text();
-    if (Trim(text).isEmpty()) {
+    if (TrimmedView(text).isEmpty()) {
         ClearFilters();
         return;
     }
@@ -937,7 +937,7 @@ void TDataForm::RemoveBlankPhraseRows()
     QList<int> keep;
     keep.reserve(rows);
     for (int row = 1; row < rows; ++row)
-        if (!Trim(DataGrid->Cells(1, row)).isEmpty())
+        if (!TrimmedView(DataGrid->Cells(1, row)).isEmpty())
             keep << row;
     if (keep.size() == rows - 1)
         return;
@@ -956,7 +956,7 @@ void TDataForm::RemoveBlankPhraseRows()
 void TDataForm::DataColsCCBXCheckGroupSelected(TCheckGroupPicker *, int)
 {
     SaveCheckmarksToINI(DataColsCCBX, SoftIniFile);
-    if (!Trim(SearchEdit->text()).isEmpty())
+    if (!TrimmedView(SearchEdit->text()).isEmpty())
         SearchEditChangeTracking();
 }
 

@@ -424,9 +424,43 @@ QStringList TTextImport::TakeNewPhrases()
     return out;
 }
 
-QString GroupCountKey(const QString &group)
+void TGroupNames::Add(const QString &group)
 {
-    return Trim(group).toCaseFolded();
+    const QStringView name = TrimmedView(group);
+    if (name.isEmpty())
+        return;
+    grow();
+    const size_t hash = FoldedHash(name);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    for (; m_slots[i].At != 0; i = (i + 1) & mask) {
+        if (m_slots[i].Hash != hash)
+            continue;
+        const TName &held = m_names[size_t(m_slots[i].At - 1)];
+        if (FoldedEqual(QStringView(held.Text).sliced(held.From, held.Size), name))
+            return;
+    }
+    m_names.push_back(TName{group, name.data() - group.constData(), name.size()});
+    m_slots[i] = TSlot{hash, int(m_names.size())};
+}
+
+void TGroupNames::grow()
+{
+    // Kept at most half full, with room for the next name.
+    if ((m_names.size() + 1) * 2 <= m_slots.size())
+        return;
+    std::vector<TSlot> old;
+    old.swap(m_slots);
+    m_slots.resize(qMax<size_t>(64, old.size() * 2));
+    const size_t mask = m_slots.size() - 1;
+    for (const TSlot &slot : old) {
+        if (slot.At == 0)
+            continue;
+        size_t i = slot.Hash & mask;
+        while (m_slots[i].At != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
 }
 
 QString TotalSavedText(const TSavedTotals &t)

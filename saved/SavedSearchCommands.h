@@ -207,9 +207,31 @@ struct TSavedTotals {
     bool operator==(const TSavedTotals &o) const { return Saved == o.Saved && Groups == o.Groups; }
 };
 
-// Key under which a group name is counted: trimmed, letter case ignored.
-// Empty for a blank group.
-QString GroupCountKey(const QString &group);
+// The distinct group names among the texts added: each text is trimmed, a
+// blank one is not a name, and two names are the same when they are equal
+// after QString::toCaseFolded. Nothing is copied per text: a name is held
+// as the text it came from (shared, not copied) and looked up by the hash
+// of its folded form.
+class TGroupNames {
+public:
+    void Add(const QString &group);
+    int Count() const { return int(m_names.size()); }
+
+private:
+    struct TSlot {
+        size_t Hash = 0;
+        int At = 0;   // 1 + index into m_names, 0 for a free slot
+    };
+    struct TName {
+        QString Text;
+        qsizetype From = 0;
+        qsizetype Size = 0;
+    };
+    void grow();
+
+    std::vector<TName> m_names;
+    std::vector<TSlot> m_slots;
+};
 
 // rowCount is the grid's row count (header row included); cell(col, row)
 // reads a shown cell, empty outside the grid. When row 1's phrase is empty
@@ -222,17 +244,10 @@ TSavedTotals CountSavedTotals(int rowCount, CellFn &&cell)
     if (cell(1, 1).isEmpty())
         return t;
     t.Saved = rowCount - 1;
-    // Group cells repeat: each distinct text is trimmed and folded once.
-    QSet<QString> texts;
+    TGroupNames names;
     for (int row = 1; row < rowCount; ++row)
-        texts.insert(cell(0, row));
-    QSet<QString> groups;
-    for (const QString &text : texts) {
-        const QString key = GroupCountKey(text);
-        if (!key.isEmpty())
-            groups.insert(key);
-    }
-    t.Groups = int(groups.size());
+        names.Add(cell(0, row));
+    t.Groups = names.Count();
     return t;
 }
 

@@ -2,6 +2,7 @@
 // selection, column widths, the cell events and the table-model adapter.
 #include "platform/Grid.h"
 #include "platform/GridView.h"
+#include "platform/Strings.h"
 #include "support/testsupport.h"
 
 #include <QAbstractItemModelTester>
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QProxyStyle>
+#include <QRandomGenerator>
 #include <QStyleOptionViewItem>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -132,6 +134,14 @@ private Q_SLOTS:
         QTest::newRow("negation sign is literal") << "abc" << "!x" << false;
         QTest::newRow("operators are literal") << "a<b>=c & d | e ^ f ; (g" << "=c & d | e ^ f ; (g" << true;
         QTest::newRow("comparison is literal") << "5" << ">3" << false;
+        QTest::newRow("letters split by several tags") << "<b>r</b><i>E</i><u>d</u>" << "red" << true;
+        QTest::newRow("stripped text trimmed: end blank in a tag") << "<i>shoes red </i>" << "red " << false;
+        QTest::newRow("stripped text trimmed: start blank before a tag") << " <b> </b>\tred" << " red" << false;
+        QTest::newRow("blank between tags kept inside") << "red<b> </b>shoes" << "red shoes" << true;
+        QTest::newRow("unclosed '<' kept") << "a < b" << "< b" << true;
+        QTest::newRow("tag then unclosed '<'") << "x<y>z<w" << "z<w" << true;
+        QTest::newRow("only markup") << "<b></b>" << "b" << false;
+        QTest::newRow("only markup, empty text") << "<b></b>" << "" << true;
     }
     void filterMatchesLiterally()
     {
@@ -144,6 +154,116 @@ private Q_SLOTS:
         g.ApplyFilter();
         QCOMPARE(g.RowCount(), shown ? 2 : 1);
         QCOMPARE(g.AllRowCount(), 1);
+    }
+
+    void stripHTML_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stripped");
+        QTest::newRow("no markup") << "red shoes" << "red shoes";
+        QTest::newRow("tags go") << "<b>red</b> shoes" << "red shoes";
+        QTest::newRow("unclosed '<' stays") << "a < b" << "a < b";
+        QTest::newRow("tag up to the first '>'") << "<<a>>" << ">";
+        QTest::newRow("tag holding a '<'") << "a<b<c>d" << "ad";
+        QTest::newRow("tag, then unclosed") << "x<y>z<w" << "xz<w";
+        QTest::newRow("only markup") << "<b></b>" << "";
+        QTest::newRow("many unclosed") << QString(20000, u'<') + "x" << QString(20000, u'<') + "x";
+    }
+    void stripHTML()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, stripped);
+        QCOMPARE(TGrid::StripHTML(text), stripped);
+    }
+
+    // Long cells with markup are searched piece by piece; the result must be
+    // that of searching the whole stripped and trimmed text, wherever the
+    // pieces meet. The cells and texts are drawn from a fixed seed: half of
+    // the texts are taken from the stripped cell, so that they match, and
+    // half of those get one character changed.
+    void longMarkedUpCellsMatchLikeTheirStrippedText_data()
+    {
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<int>("maxText");
+        QTest::newRow("short cells, short texts") << 400 << 40 << 4;
+        QTest::newRow("cells over several pieces, short texts") << 60 << 12000 << 6;
+        QTest::newRow("cells over several pieces, texts of hundreds") << 60 << 12000 << 900;
+        QTest::newRow("texts longer than a piece") << 20 << 30000 << 3000;
+    }
+    void longMarkedUpCellsMatchLikeTheirStrippedText()
+    {
+        QFETCH(int, cells);
+        QFETCH(int, maxLength);
+        QFETCH(int, maxText);
+        const QString deseret = QString::fromUcs4(U"\U00010400");
+        const QString deseretSmall = QString::fromUcs4(U"\U00010428");
+        const QStringList pieces{"a", "B", "b", "x", " ", "\t", "<b>", "</b>", "<", ">", u"\u00e9"_qs, u"\u00c9"_qs,
+                                 deseret, deseretSmall, "ab", "AB"};
+        QRandomGenerator random(20261214);
+        int matched = 0;
+        for (int n = 0; n < cells; ++n) {
+            QString cell;
+            const int length = int(random.bounded(maxLength + 1));
+            while (cell.size() < length)
+                cell += pieces.at(random.bounded(pieces.size()));
+            const QString reference = Trim(TGrid::StripHTML(cell));
+            QString text;
+            if (random.bounded(2) && !reference.isEmpty()) {
+                const qsizetype size = qMin<qsizetype>(reference.size(), 1 + random.bounded(maxText));
+                text = reference.mid(random.bounded(reference.size() - size + 1), size);
+                if (random.bounded(2))
+                    text[random.bounded(text.size())] = u'y';
+            } else {
+                for (int k = 0, size = 1 + int(random.bounded(qMin(maxText, 8))); k < size; ++k)
+                    text += pieces.at(random.bounded(pieces.size()));
+            }
+            const bool expected = reference.contains(text, Qt::CaseInsensitive);
+            matched += expected;
+            TGrid g;
+            fill(g, {}, {cell});
+            g.AddFilter(contains(1, text));
+            QVERIFY2(g.RowMatchesFilter(0) == expected, qPrintable(QStringLiteral("cell %1").arg(n)));
+        }
+        QVERIFY(matched > 0 && matched < cells);
+    }
+
+    // A text that a long cell holds once, split by tags, is found wherever
+    // it stands, and a text it does not hold is found nowhere.
+    void textFoundOnceAtEveryPlaceOfALongCell_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("step");
+        QTest::newRow("one letter") << "q" << 5000 << 1;
+        QTest::newRow("four letters") << "Blue" << 9000 << 1;
+        QTest::newRow("hundreds of letters") << "Q" + QString(700, u'w') + "z" << 9000 << 3;
+        QTest::newRow("longer than a piece") << "Q" + QString(3000, u'w') + "z" << 20000 << 11;
+    }
+    void textFoundOnceAtEveryPlaceOfALongCell()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, length);
+        QFETCH(int, step);
+        const QString filler = QStringLiteral("xx xx xx xx xx<i>x</i>");
+        QString marked;
+        for (const QChar c : text)
+            marked += QStringLiteral("<b>") + c.toUpper();
+        QString wrong = text;
+        wrong[wrong.size() / 2] = u'y';
+        TGrid g;
+        fill(g, {}, {QString()});
+        for (int at = 0; at <= length; at += step) {
+            QString cell = filler.repeated(at / filler.size() + 1).left(at) + marked;
+            cell += filler.repeated((length - at) / filler.size() + 1).left(qMax(0, length - at));
+            g.SetCells(1, 1, cell);
+            g.ClearFilter();
+            g.AddFilter(contains(1, text));
+            QVERIFY2(g.RowMatchesFilter(0), qPrintable(QStringLiteral("at %1").arg(at)));
+            g.ClearFilter();
+            g.AddFilter(contains(1, wrong));
+            QVERIFY2(!g.RowMatchesFilter(0), qPrintable(QStringLiteral("at %1").arg(at)));
+        }
     }
 
     void filterCombinesEntriesAndKeepsHiddenRows()

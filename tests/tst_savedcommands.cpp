@@ -203,6 +203,18 @@ private Q_SLOTS:
         QTest::newRow("case and blanks") << QStringList{"Shoes|a", " shoes |b", "|c"} << 3 << 1;
         QTest::newRow("blank phrase counted") << QStringList{"x|a", "y|", "X|c"} << 3 << 2;
         QTest::newRow("first phrase blank") << QStringList{"x|", "y|b"} << 0 << 0;
+        QTest::newRow("control characters trimmed") << QStringList{"\tShoes\r\n|a", "shoes|b", "\x01|c"} << 3 << 1;
+        QTest::newRow("blanks inside kept") << QStringList{"red shoes|a", "redshoes|b", "Red  shoes|c"} << 3 << 3;
+        QTest::newRow("case beyond ASCII") << QStringList{u"\u00c9t\u00e9|a"_qs, u"\u00e9T\u00c9|b"_qs, u"\u00e9t\u00e8|c"_qs} << 3 << 2;
+        QTest::newRow("letters beyond U+FFFF")
+            << QStringList{QString::fromUcs4(U"\U00010400|a"), QString::fromUcs4(U"\U00010428|b"), QString::fromUcs4(U"\U00010401|c")}
+            << 3 << 2;
+        QStringList many;
+        for (int i = 0; i < 3000; ++i)
+            many << QStringLiteral("%1Group %2|p").arg(i % 2 ? " " : "").arg(i % 1000);
+        for (int i = 0; i < 1000; ++i)
+            many << QStringLiteral("GROUP %1|p").arg(i);
+        QTest::newRow("a thousand names, repeated") << many << 4000 << 1000;
     }
     void totalsRule()
     {
