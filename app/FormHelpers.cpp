@@ -1,5 +1,5 @@
 #include "app/FormHelpers.h"
-#include "main/MainFrm.h"
+#include "platform/Forms.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -43,8 +43,8 @@ void CentreOver(TForm &form, const TForm &owner)
 
 void CentreOverMainForm(TForm &form)
 {
-    if (MainForm)
-        CentreOver(form, *MainForm);
+    if (const TForm *owner = MainWindow())
+        CentreOver(form, *owner);
 }
 
 QFont VerdanaFont(int pixelSize)

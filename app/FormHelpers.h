@@ -53,5 +53,10 @@ void CentreOver(TForm &form, const TForm &owner);
 // The same over the main window; does nothing while there is none.
 void CentreOverMainForm(TForm &form);
 
+// The main window as a plain window, null while there is none. The main
+// window's start-up provides it (main/MainStartup.cpp), so that the helpers
+// here need nothing of the main window's own header.
+TForm *MainWindow();
+
 // "Verdana" at the given size in pixels.
 QFont VerdanaFont(int pixelSize);

@@ -1,7 +1,6 @@
 #include "app/VersionFrm.h"
 #include "app/FormHelpers.h"
 #include "app/header.h"
-#include "main/MainFrm.h"
 #include "main/SharedState.h"
 #include "platform/Application.h"
 #include "platform/HTMLText.h"
@@ -72,8 +71,8 @@ void TVersionForm::CreateComponents()
 void TVersionForm::FormCreate()
 {
     // Share the main window's look.
-    if (MainForm)
-        SetStyleBook(MainForm->StyleBook());
+    if (const TForm *main = MainWindow())
+        SetStyleBook(main->StyleBook());
 }
 
 void TVersionForm::FormShow()

@@ -4,9 +4,7 @@
 #include "main/SharedState.h"
 #include "platform/Forms.h"
 
-#include <QColor>
 #include <QDateTime>
-#include <QStringList>
 #include <functional>
 
 class QCheckBox;

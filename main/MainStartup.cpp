@@ -2,6 +2,7 @@
 // data folder, settings file, the move of former settings, working folder,
 // server addresses, the default saved-search list and the highlight colour;
 // and its showing: the first result kind ticked, then the update check.
+#include "app/FormHelpers.h"
 #include "app/header.h"
 #include "main/MainFrm.h"
 #include "main/SharedState.h"
@@ -40,6 +41,11 @@ QString HarrowfenURL;
 QStringList *defaultSaved = nullptr;
 QRgb myLightGreen = 0;
 TMainForm *MainForm = nullptr;
+
+TForm *MainWindow()
+{
+    return MainForm;
+}
 
 const char *const MakerHost = "www.harrowfen.com";
 

@@ -3,6 +3,10 @@
 // optional group names, its data file, its File and grid menus, the
 // search-in-results bar with the status totals, and the hand-back of one
 // phrase to the main window's phrase field or site field.
+//
+// Its parts: the layout in saved/DataFrm.cpp, start-up and hand-back in
+// saved/DataFrmStartup.cpp, the file commands in saved/DataFrmFiles.cpp, the
+// filter and totals in saved/DataFrmFilter.cpp.
 #include "platform/Dialogs.h"
 #include "platform/FileIO.h"
 #include "saved/ConstrainedForm.h"
@@ -87,7 +91,7 @@ public:
     QAction *MenuItem6 = nullptr;
     QAction *ClearAll2MI = nullptr;
 
-    // ---- The list, opening and hand-back ----------------------------------
+    // ---- The list, opening and hand-back (saved/DataFrmStartup.cpp) ------
     // Resets the grid to the empty grid: the header row and one blank row.
     void SetDataGrid();
     // Merges the default list into the grid (nothing written).
@@ -101,26 +105,26 @@ public:
     void DataGridCellClick(int col, int row);
     // The cell under the mouse pointer: on a data row its phrase is chosen.
     void DataGridDblClick();
-    // Opens the File menu below the File button.
+    // Opens the File menu below the File button (with the layout).
     void FileBtnMouseUp();
 
-    // ---- Copy, delete and clear -------------------------------------------
+    // ---- Copy, delete and clear (saved/DataFrmFiles.cpp) ------------------
     void CopySelectedMIClick();
     void CopyAllMIClick();
     void WordDeleteSelectedMIClick();
     void ClearAllMIClick();
 
-    // ---- Saved-searches files ---------------------------------------------
+    // ---- Saved-searches files (saved/DataFrmFiles.cpp) --------------------
     void SaveToDataFileMIClick();
     void LoadFromDataFileMIClick();
 
-    // ---- Text files and folders -------------------------------------------
+    // ---- Text files and folders (saved/DataFrmFiles.cpp) ------------------
     void SaveToTextFileMIClick();
     void LoadFromTextFileMIClick();
     void OpenWorkingMIClick();
     void OpenInstallMIClick();
 
-    // ---- Search in results and totals -------------------------------------
+    // ---- Search in results and totals (saved/DataFrmFilter.cpp) -----------
     void SearchBtnClick();
     void SearchEditChangeTracking();
     void ClearFilters();
