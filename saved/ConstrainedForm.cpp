@@ -57,10 +57,10 @@ void TConstrainedForm::SetBounds(int left, int top, int width, int height)
     m_inSetBounds = true;
     TForm::SetBounds(r.left(), r.top(), r.width(), r.height());
     m_inSetBounds = false;
-    updateSizeHints();
+    UpdateSizeHints();
 }
 
-void TConstrainedForm::updateSizeHints()
+void TConstrainedForm::UpdateSizeHints()
 {
     // Tell the window manager the size limits in client terms, so that the
     // user's dragging cannot go below the minimum. Only applied when the
@@ -81,7 +81,7 @@ void TConstrainedForm::updateSizeHints()
         setMaximumSize(maxW, maxH);
 }
 
-void TConstrainedForm::enforceCurrentFrame()
+void TConstrainedForm::EnforceCurrentFrame()
 {
     if (m_inSetBounds)
         return;
@@ -93,17 +93,17 @@ void TConstrainedForm::enforceCurrentFrame()
 void TConstrainedForm::moveEvent(QMoveEvent *event)
 {
     TForm::moveEvent(event);
-    enforceCurrentFrame();
+    EnforceCurrentFrame();
 }
 
 void TConstrainedForm::resizeEvent(QResizeEvent *event)
 {
     TForm::resizeEvent(event);
-    enforceCurrentFrame();
+    EnforceCurrentFrame();
 }
 
 void TConstrainedForm::showEvent(QShowEvent *event)
 {
     TForm::showEvent(event);
-    updateSizeHints();
+    UpdateSizeHints();
 }

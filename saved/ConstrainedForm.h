@@ -67,8 +67,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void enforceCurrentFrame();
-    void updateSizeHints();
+    void EnforceCurrentFrame();
+    void UpdateSizeHints();
 
     TFormConstraints m_constraints;
     bool m_inSetBounds = false;

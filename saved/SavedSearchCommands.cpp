@@ -48,7 +48,7 @@ void TPhraseSplitter::Feed(QStringView text)
             continue;
         if (!m_piece.isEmpty()) {
             m_piece.append(p + start, i - start);
-            piece(m_piece, true);
+            Piece(m_piece, true);
             if (m_piece.capacity() > kTakeOverPiece)
                 m_piece = QString();
             else
@@ -65,7 +65,7 @@ void TPhraseSplitter::Feed(QStringView text)
         if (k + kAhead < m_spans.size() && !m_slots.empty())
             __builtin_prefetch(&m_slots[m_spans[k + kAhead].Hash & (m_slots.size() - 1)]);
         const TSpan &span = m_spans[k];
-        take(QStringView(p + span.From, span.Size), span.Hash, false);
+        Take(QStringView(p + span.From, span.Size), span.Hash, false);
     }
     if (start < n)
         m_piece.append(p + start, n - start);
@@ -74,7 +74,7 @@ void TPhraseSplitter::Feed(QStringView text)
 void TPhraseSplitter::Finish()
 {
     if (!m_piece.isEmpty())
-        piece(m_piece, true);
+        Piece(m_piece, true);
     m_piece = QString();
 }
 
@@ -95,20 +95,20 @@ void TPhraseSplitter::Reset()
     m_slots.shrink_to_fit();
 }
 
-void TPhraseSplitter::piece(QStringView text, bool inBuffer)
+void TPhraseSplitter::Piece(QStringView text, bool inBuffer)
 {
     const QStringView trimmed = TrimmedView(text);
     if (!trimmed.isEmpty())
-        take(trimmed, quint32(FoldedHash(trimmed)), inBuffer);
+        Take(trimmed, quint32(FoldedHash(trimmed)), inBuffer);
 }
 
-void TPhraseSplitter::take(QStringView trimmed, quint32 hash, bool inBuffer)
+void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer)
 {
     // The piece is compared as trimmed, before its quotes go; the list holds
     // the texts without them.
-    grow();
+    Grow();
     size_t slot = 0;
-    if (held(trimmed, hash, false, slot))
+    if (Held(trimmed, hash, false, slot))
         return;
     const qsizetype quotes = trimmed.count(u'"');
     QString phrase;
@@ -139,7 +139,7 @@ void TPhraseSplitter::take(QStringView trimmed, quint32 hash, bool inBuffer)
     quint32 phraseHash = hash;
     if (quotes > 0) {
         phraseHash = quint32(FoldedHash(phrase));
-        repeats = held(phrase, phraseHash, true, slot);
+        repeats = Held(phrase, phraseHash, true, slot);
         if (repeats) {
             // Only the first of the equal texts needs a place in the index.
             while (m_slots[slot].At != 0)
@@ -152,7 +152,7 @@ void TPhraseSplitter::take(QStringView trimmed, quint32 hash, bool inBuffer)
         OnPhrase(m_list.constLast(), repeats);
 }
 
-bool TPhraseSplitter::held(QStringView text, quint32 hash, bool exact, size_t &free) const
+bool TPhraseSplitter::Held(QStringView text, quint32 hash, bool exact, size_t &free) const
 {
     // Open addressing with linear probing; free is where the probe ended.
     const size_t mask = m_slots.size() - 1;
@@ -172,7 +172,7 @@ bool TPhraseSplitter::held(QStringView text, quint32 hash, bool exact, size_t &f
     }
 }
 
-void TPhraseSplitter::grow()
+void TPhraseSplitter::Grow()
 {
     // Kept at most half full, with room for the next text.
     if (size_t(m_list.size() + 1) * 2 <= m_slots.size())
@@ -230,7 +230,7 @@ TTextImport::TTextImport(QIODevice *file, qint64 block)
             return;
         }
         if (MaxNew >= 0 && m_newCount >= MaxNew) {
-            fail(TOutcome::TooMany);
+            Fail(TOutcome::TooMany);
             return;
         }
         ++m_newCount;
@@ -281,9 +281,9 @@ bool TTextImport::Step()
             m_mode = TMode::Utf8;
         }
     }
-    if (!decode(m_bytes.constData() + from, m_bytes.size() - from, last))
+    if (!Decode(m_bytes.constData() + from, m_bytes.size() - from, last))
         return m_outcome == TOutcome::Running;
-    if (!check(m_text))
+    if (!Check(m_text))
         return false;
     m_splitter.Feed(m_text);
     if (m_outcome != TOutcome::Running)
@@ -294,14 +294,14 @@ bool TTextImport::Step()
     if (m_outcome != TOutcome::Running)
         return false;
     if (m_c1Seen) {
-        fail(TOutcome::NotText);
+        Fail(TOutcome::NotText);
         return false;
     }
     m_outcome = TOutcome::Done;
     return false;
 }
 
-bool TTextImport::decode(const char *p, qsizetype n, bool last)
+bool TTextImport::Decode(const char *p, qsizetype n, bool last)
 {
     // What a block leaves undecoded (the start of a character that the next
     // block completes) goes to the front of m_bytes.
@@ -315,7 +315,7 @@ bool TTextImport::decode(const char *p, qsizetype n, bool last)
         left = last ? 0 : IncompleteUtf8Tail(b, n);
         const QByteArrayView whole(p, n - left);
         if (m_mode == TMode::Utf8 && !whole.isValidUtf8()) {
-            restart();
+            Restart();
             return false;
         }
         // As when the text after a mark was decoded whole, a second mark
@@ -359,7 +359,7 @@ bool TTextImport::decode(const char *p, qsizetype n, bool last)
     return true;
 }
 
-bool TTextImport::check(QStringView text)
+bool TTextImport::Check(QStringView text)
 {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
@@ -373,13 +373,13 @@ bool TTextImport::check(QStringView text)
             m_c1Seen = true;
             continue;
         }
-        fail(TOutcome::NotText);
+        Fail(TOutcome::NotText);
         return false;
     }
     return true;
 }
 
-void TTextImport::restart()
+void TTextImport::Restart()
 {
     m_mode = TMode::Windows1252;
     m_splitter.Reset();
@@ -392,7 +392,7 @@ void TTextImport::restart()
         throw EFileError(QStringLiteral("Cannot read file. %1").arg(m_file->errorString()));
 }
 
-void TTextImport::fail(TOutcome why)
+void TTextImport::Fail(TOutcome why)
 {
     m_outcome = why;
     m_splitter.Reset();
@@ -429,7 +429,7 @@ void TGroupNames::Add(const QString &group)
     const QStringView name = TrimmedView(group);
     if (name.isEmpty())
         return;
-    grow();
+    Grow();
     const size_t hash = FoldedHash(name);
     const size_t mask = m_slots.size() - 1;
     size_t i = hash & mask;
@@ -444,7 +444,7 @@ void TGroupNames::Add(const QString &group)
     m_slots[i] = TSlot{hash, int(m_names.size())};
 }
 
-void TGroupNames::grow()
+void TGroupNames::Grow()
 {
     // Kept at most half full, with room for the next name.
     if ((m_names.size() + 1) * 2 <= m_slots.size())

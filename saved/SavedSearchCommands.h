@@ -54,10 +54,10 @@ public:
     QStringList TakeList();
 
 private:
-    void piece(QStringView text, bool inBuffer);
-    void take(QStringView trimmed, quint32 hash, bool inBuffer);
-    bool held(QStringView text, quint32 hash, bool exact, size_t &free) const;
-    void grow();
+    void Piece(QStringView text, bool inBuffer);
+    void Take(QStringView trimmed, quint32 hash, bool inBuffer);
+    bool Held(QStringView text, quint32 hash, bool exact, size_t &free) const;
+    void Grow();
 
     QStringList m_list;
     QString m_piece;                   // a piece that began in an earlier part
@@ -113,10 +113,10 @@ public:
 
 private:
     enum class TMode { Start, Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1252 };
-    bool decode(const char *p, qsizetype n, bool last);
-    bool check(QStringView text);
-    void restart();
-    void fail(TOutcome why);
+    bool Decode(const char *p, qsizetype n, bool last);
+    bool Check(QStringView text);
+    void Restart();
+    void Fail(TOutcome why);
 
     QIODevice *m_file;
     qint64 m_block;
@@ -227,7 +227,7 @@ private:
         qsizetype From = 0;
         qsizetype Size = 0;
     };
-    void grow();
+    void Grow();
 
     std::vector<TName> m_names;
     std::vector<TSlot> m_slots;
