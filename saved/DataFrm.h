@@ -14,7 +14,6 @@
 
 #include <QFile>
 
-#include <functional>
 #include <memory>
 
 class QAction;

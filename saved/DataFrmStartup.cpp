@@ -5,6 +5,7 @@
 #include "app/FormHelpers.h"
 #include "app/header.h"
 #include "main/MainFrm.h"
+#include "main/SharedState.h"
 #include "platform/CheckGroup.h"
 #include "platform/Exception.h"
 #include "platform/FileIO.h"
