@@ -29,16 +29,26 @@ using namespace DataFormShared;
 namespace {
 
 // An entry by its group and phrase, as the data file's merge compares them.
-size_t EntryKey(const QString &group, const QString &phrase)
+using TEntryKey = std::pair<QString, QString>;
+
+QString TimeSuffix(const char *why)
 {
-    return qHashMulti(0, group, phrase);
+    return QLatin1Char('.') + QLatin1String(why) + QLatin1Char('-')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
 // The name a data file that cannot be read is kept under, beside it: the
 // time of the move, so that an earlier kept file keeps its name.
 QString UnreadableSuffix()
 {
-    return QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    return TimeSuffix("unreadable");
+}
+
+// The name another copy's data file is kept under when its entries do not
+// fit into this list.
+QString OtherCopySuffix()
+{
+    return TimeSuffix("other-copy");
 }
 
 QString KeptText(const QString &what, const QString &kept)
@@ -229,31 +239,46 @@ void TDataForm::TakeInEntriesOnDisk()
                              TMsgDlgType::mtError, mbOK);
         return;
     }
-    // What the file held when this window last read or wrote it.
-    QSet<size_t> known;
+    // What the file held when this window last read or wrote it. Entries
+    // are compared whole; the keys share their texts with the grids.
+    QSet<TEntryKey> known;
     if (m_dataHeld && m_dataHeld->seek(0)) {
         TGrid before;
         before.Clear();
         if (before.LoadFromBytes(m_dataHeld->readAll()))
             for (int i = 0; i < before.AllRowCount(); ++i)
-                known.insert(EntryKey(before.AllCells(0, i), before.AllCells(1, i)));
+                known.insert(TEntryKey(before.AllCells(0, i), before.AllCells(1, i)));
     }
-    QSet<size_t> held;
+    QSet<TEntryKey> held;
     held.reserve(DataGrid->AllRowCount());
     for (int i = 0; i < DataGrid->AllRowCount(); ++i)
-        held.insert(EntryKey(DataGrid->AllCells(0, i), DataGrid->AllCells(1, i)));
-    TUpdateLock lock(DataGrid);
+        held.insert(TEntryKey(DataGrid->AllCells(0, i), DataGrid->AllCells(1, i)));
+    std::vector<TEntryKey> added;
     for (int i = 0; i < theirs.AllRowCount(); ++i) {
-        const QString group = theirs.AllCells(0, i);
-        const QString phrase = theirs.AllCells(1, i);
-        if (Trim(phrase).isEmpty())
+        TEntryKey entry(theirs.AllCells(0, i), theirs.AllCells(1, i));
+        if (Trim(entry.second).isEmpty() || held.contains(entry) || known.contains(entry))
             continue;
-        const size_t key = EntryKey(group, phrase);
-        if (held.contains(key) || known.contains(key))
-            continue;
-        AppendEntry(group, phrase);
-        held.insert(key);
+        held.insert(entry);
+        added.push_back(std::move(entry));
     }
+    if (added.empty())
+        return;
+    const bool blankRow = DataGrid->AllRowCount() == 1 && DataGrid->RowCount() == 2 && DataGrid->Cells(1, 1).isEmpty();
+    if (!GridFits(DataGrid->ColumnCount(), 1 + qint64(DataGrid->AllRowCount()) + qint64(added.size()) - (blankRow ? 1 : 0))) {
+        // Both lists together are more than one data file can hold: the
+        // other copy's file is kept as it is, beside, and this list is
+        // written in its place.
+        const QString kept = MoveAside(SearchesDataFile, OtherCopySuffix());
+        Dialogs().MessageDlg(QStringLiteral("Another copy of Quellbrook saved %1 saved searches that do not fit into "
+                                            "this list. ")
+                                 .arg(added.size())
+                             + KeptText(QStringLiteral("Its data file"), kept),
+                             TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+    TUpdateLock lock(DataGrid);
+    for (const TEntryKey &entry : added)
+        AppendEntry(entry.first, entry.second);
 }
 
 void TDataForm::LoadDefaults()

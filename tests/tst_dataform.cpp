@@ -444,6 +444,38 @@ private Q_SLOTS:
         QVERIFY(s.Dialogs.Log.isEmpty());
     }
 
+    // Two lists that together are more than a data file can hold: the other
+    // copy's file is kept beside, whole, and the box says where.
+    void otherCopysEntriesThatDoNotFitAreKeptAside()
+    {
+        const int most = int(kMaxGridCells / 2) - 1;
+        Session s;
+        WriteFileBytes(s.DataFile(),
+                       EncodeWithBom(QStringLiteral("2,%1\n1,1,first\n").arg(most), TTextEncoding::Utf16LE));
+        TDataForm *a = s.Create();
+        TDataForm *second = nullptr;
+        std::unique_ptr<TDataForm> b(CreateFormLikeApplication(second));
+        QCOMPARE(b->DataGrid->AllRowCount(), most - 1);
+        a->WordEdit->setText(QStringLiteral("alpha one"));
+        a->AddWordBtnClick();
+        const QByteArray theirs = ReadFileBytes(s.DataFile());
+        s.Dialogs.Clear();
+        b->WordEdit->setText(QStringLiteral("beta two"));
+        b->AddWordBtnClick();
+        QCOMPARE(s.Dialogs.Messages().size(), 1);
+        QCOMPARE(s.Dialogs.Log.last().Type, TMsgDlgType::mtWarning);
+        const QStringList kept = QDir(QFileInfo(s.DataFile()).path())
+                                     .entryList({QFileInfo(s.DataFile()).fileName() + QStringLiteral(".other-copy-*")});
+        QCOMPARE(kept.size(), 1);
+        const QString keptPath = QFileInfo(s.DataFile()).path() + QLatin1Char('/') + kept.first();
+        QVERIFY2(s.Dialogs.Messages().first().contains(keptPath), qPrintable(s.Dialogs.Messages().first()));
+        QCOMPARE(ReadFileBytes(keptPath), theirs);
+        TGrid written;
+        written.LoadFromFile(s.DataFile());
+        QCOMPARE(written.AllRowCount(), most);
+        QCOMPARE(written.AllCells(1, most - 1), QStringLiteral("beta two"));
+    }
+
     void otherCopysEntriesReachAFilteredList()
     {
         Session s;
