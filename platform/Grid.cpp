@@ -49,7 +49,7 @@ QTableView *TGrid::View() const { return m_view; }
 
 void TGrid::SetColumnCount(int count)
 {
-    if (qMax(0, count) == m_data.ColumnCount())
+    if (qMax(0, count) == ColumnCount())
         return;
     BeginStructural();
     m_data.SetColumnCount(count);

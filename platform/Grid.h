@@ -203,8 +203,8 @@ private:
     void OnSectionResized(int col, int newSize);
     void OnHeaderClicked(int col);
 
-    // The model owns the data; the grid changes it through the model's
-    // notifications.
+    // The model owns the data; the grid wraps each change it makes to it in
+    // the model's notifications.
     TGridModel *m_model;
     TGridData &m_data;
     TGridView *m_view = nullptr;
