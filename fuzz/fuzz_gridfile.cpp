@@ -1,28 +1,21 @@
 // The grid text file reader on arbitrary bytes. Whatever it accepts must
 // save and load back; after one round the file is stable (a lone CR in a cell
-// comes back as a TAB, so the first round may change it).
-#include "platform/Grid.h"
+// comes back as a TAB, so the first round may change it). The file belongs
+// to the grid's data, a plain class: no application object, no window
+// system, nothing of Qt's GUI is started.
+#include "platform/GridData.h"
 
-#include <QApplication>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-TGrid *g_grid = nullptr;
-TGrid *g_again = nullptr;
+TGridData *g_grid = nullptr;
+TGridData *g_again = nullptr;
 }
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(*argc, *argv);
-    g_grid = new TGrid;
-    g_again = new TGrid;
-    // Let Qt fill its font caches now, so that they are not taken for a leak
-    // of the first input that needs them.
-    const QByteArray warmUp = QByteArray::fromHex("fffe320032000a0031002c0031002c00780061000a00");
-    g_grid->LoadFromBytes(warmUp);
-    g_again->LoadFromBytes(g_grid->SaveToBytes());
+    g_grid = new TGridData;
+    g_again = new TGridData;
     return 0;
 }
 

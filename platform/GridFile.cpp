@@ -1,8 +1,8 @@
-// The grid text file: TGrid's writer and reader.
+// The grid text file: the grid data's writer and reader.
 #include "platform/GridFile.h"
 #include "platform/Exception.h"
 #include "platform/FileIO.h"
-#include "platform/Grid.h"
+#include "platform/GridData.h"
 #include "platform/Strings.h"
 #include "platform/TextCodec.h"
 
@@ -28,7 +28,7 @@ constexpr char16_t kBS = u'\b';
 constexpr char16_t kNul = u'\0';
 constexpr char16_t kSoh = u'\x01';
 
-void appendUInt(QString &out, quint32 v)
+void AppendUInt(QString &out, quint32 v)
 {
     char16_t buf[10];
     int pos = 10;
@@ -39,7 +39,7 @@ void appendUInt(QString &out, quint32 v)
     out.append(reinterpret_cast<const QChar *>(buf + pos), 10 - pos);
 }
 
-bool holdsLineBreak(QStringView text)
+bool HoldsLineBreak(QStringView text)
 {
     for (QChar c : text)
         if (c.unicode() == kCR || c.unicode() == kLF)
@@ -55,7 +55,7 @@ QString GridFileRefusal(const QString &path)
 }
 
 // Replaces each of three characters by its partner.
-static QString mapChars(QString text, const char16_t (&from)[3], const char16_t (&to)[3])
+static QString MapChars(QString text, const char16_t (&from)[3], const char16_t (&to)[3])
 {
     for (QChar &c : text)
         for (int k = 0; k < 3; ++k)
@@ -68,16 +68,16 @@ static QString mapChars(QString text, const char16_t (&from)[3], const char16_t 
 
 QString GridEscapeText(const QString &text)
 {
-    if (!holdsLineBreak(text))
+    if (!HoldsLineBreak(text))
         return text;
-    return mapChars(text, {kCR, kLF, kNul}, {kTab, kBS, kSoh});
+    return MapChars(text, {kCR, kLF, kNul}, {kTab, kBS, kSoh});
 }
 
 QString GridUnescapeText(const QString &text)
 {
     if (!text.contains(QChar(kBS)))
         return text;
-    return mapChars(text, {kTab, kBS, kSoh}, {kCR, kLF, kNul});
+    return MapChars(text, {kTab, kBS, kSoh}, {kCR, kLF, kNul});
 }
 
 int GridReadInt(QStringView text)
@@ -111,12 +111,12 @@ QString GridFormatWidth(float width, const QString &decimalPoint)
 
 // ---- Writer --------------------------------------------------------------
 
-QString TGrid::saveText(TGridRows rows) const
+QString TGridData::SaveText(TGridRows rows) const
 {
     const bool all = rows == TGridRows::All;
     const int n = all ? AllRowCount() : RowCount() - 1;
     const size_t w = size_t(m_colCount);
-    auto indexOf = [&](int k) { return all ? k : dataIndex(k + 1); };
+    auto indexOf = [&](int k) { return all ? k : DataIndex(k + 1); };
 
     // Size the text once: numbers and separators take at most 24 characters
     // per cell line.
@@ -131,14 +131,14 @@ QString TGrid::saveText(TGridRows rows) const
     out.reserve(estimate);
 
     out.append(QChar(u'\xFEFF'));
-    appendUInt(out, quint32(m_colCount));
+    AppendUInt(out, quint32(m_colCount));
     out.append(QLatin1Char(','));
-    appendUInt(out, quint32(n + 1));
+    AppendUInt(out, quint32(n + 1));
     out.append(QChar(kLF));
     const QString dp = QLocale::system().decimalPoint();
     for (int c = 0; c < m_colCount; ++c) {
         out.append(QLatin1String("cw "));
-        appendUInt(out, quint32(c));
+        AppendUInt(out, quint32(c));
         out.append(QLatin1Char(','));
         out.append(GridFormatWidth(m_widths[size_t(c)], dp));
         out.append(QChar(kLF));
@@ -149,11 +149,11 @@ QString TGrid::saveText(TGridRows rows) const
             const QString &text = m_cells[i * w + c];
             if (text.isEmpty())
                 continue;
-            appendUInt(out, quint32(c));
+            AppendUInt(out, quint32(c));
             out.append(QLatin1Char(','));
-            appendUInt(out, quint32(k + 1));
+            AppendUInt(out, quint32(k + 1));
             out.append(QLatin1Char(','));
-            if (holdsLineBreak(text))
+            if (HoldsLineBreak(text))
                 out.append(GridEscapeText(text));
             else
                 out.append(text);
@@ -165,7 +165,7 @@ QString TGrid::saveText(TGridRows rows) const
 
 // The text as UTF-16 LE bytes; on a little-endian host these are the
 // string's own units, handed out without a copy while `text` lives.
-static QByteArray utf16leBytes(const QString &text, bool copy)
+static QByteArray Utf16leBytes(const QString &text, bool copy)
 {
     if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
         return EncodeWithBom(text.mid(1), TTextEncoding::Utf16LE);
@@ -174,17 +174,17 @@ static QByteArray utf16leBytes(const QString &text, bool copy)
     return copy ? QByteArray(data, size) : QByteArray::fromRawData(data, size);
 }
 
-QByteArray TGrid::SaveToBytes(TGridRows rows) const
+QByteArray TGridData::SaveToBytes(TGridRows rows) const
 {
-    return utf16leBytes(saveText(rows), true);
+    return Utf16leBytes(SaveText(rows), true);
 }
 
-void TGrid::SaveToFile(const QString &path, TGridRows rows) const
+void TGridData::SaveToFile(const QString &path, TGridRows rows) const
 {
     // Built whole first, then written beside the file and renamed over it:
     // a failed write leaves the previous file as it was.
-    const QString text = saveText(rows);
-    WriteFileAtomically(path, utf16leBytes(text, false));
+    const QString text = SaveText(rows);
+    WriteFileAtomically(path, Utf16leBytes(text, false));
 }
 
 // ---- Reader --------------------------------------------------------------
@@ -294,7 +294,7 @@ public:
             return m_texts[size_t(m_last)];
         if (m_slots.empty())
             m_slots.resize(kSlots);
-        const quint32 hash = hashOf(text);
+        const quint32 hash = HashOf(text);
         for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
             TSlot &slot = m_slots[i];
             if (slot.Index < 0) {
@@ -322,7 +322,7 @@ private:
     static_assert((kSlots & (kSlots - 1)) == 0, "the slot count is a power of two");
 
     // FNV-1a over the units: the texts are short.
-    static quint32 hashOf(QStringView text)
+    static quint32 HashOf(QStringView text)
     {
         quint32 h = 2166136261u;
         for (const QChar c : text)
@@ -343,21 +343,16 @@ private:
 } // namespace
 
 // Takes the file's lines one by one: the count line decides whether the file
-// is taken and sizes the grid; every later line sets a width or a cell. The
-// grid's view is refreshed once, when the reader ends.
-class TGridFileReader {
+// is taken and sizes the grid; every later line sets a width or a cell.
+class TGridData::TFileReader {
 public:
-    explicit TGridFileReader(TGrid &grid)
+    TFileReader(TGridData &grid, const TBeforeLoadChange &beforeChange)
         : m_grid(grid)
+        , m_beforeChange(beforeChange)
     {
     }
-    ~TGridFileReader()
-    {
-        if (m_taken)
-            m_grid.EndUpdate();
-    }
-    TGridFileReader(const TGridFileReader &) = delete;
-    TGridFileReader &operator=(const TGridFileReader &) = delete;
+    TFileReader(const TFileReader &) = delete;
+    TFileReader &operator=(const TFileReader &) = delete;
 
     // Reads the lines of p[0, n) and returns how many units they took;
     // unless atEnd, an unfinished last line is left for the next call, which
@@ -369,9 +364,9 @@ public:
         m_nextBS = nullptr;
         const TLineRun run = ForEachLine(p, n, atEnd, m_scanned, [this](const char16_t *line, qsizetype len) {
             if (m_taken)
-                dataLine(line, len);
+                DataLine(line, len);
             else
-                m_refused = !countLine(QStringView(line, len));
+                m_refused = !CountLine(QStringView(line, len));
             return !m_refused;
         });
         m_scanned = run.Scanned;
@@ -382,7 +377,7 @@ public:
     bool Refused() const { return m_refused; }
 
 private:
-    bool countLine(QStringView line)
+    bool CountLine(QStringView line)
     {
         int cols = m_grid.m_colCount;
         int rows = m_grid.RowCount();
@@ -395,10 +390,10 @@ private:
         if (!GridFits(cols, qint64(rows) + m_grid.m_hiddenCount))
             return false;
         m_taken = true;
-        m_grid.BeginUpdate();
-        // Every cell may change: the view is refreshed once, at the end.
-        m_grid.beginStructural();
-        sizeGrid(cols, rows);
+        // Every cell may change: the grid's owner hears of it once, here.
+        if (m_beforeChange)
+            m_beforeChange();
+        SizeGrid(cols, rows);
         m_rowCount = m_grid.RowCount();
         m_texts.resize(size_t(cols));
         return true;
@@ -407,9 +402,9 @@ private:
     // Gives the grid the file's counts. The rows go first, so that the rows
     // held before never meet the file's columns, and the cells take exactly
     // the memory of the grid the file describes, whatever the grid held.
-    void sizeGrid(int cols, int rows)
+    void SizeGrid(int cols, int rows)
     {
-        TGrid &g = m_grid;
+        TGridData &g = m_grid;
         if (rows < g.RowCount())
             g.SetRowCount(rows);
         g.SetColumnCount(cols);
@@ -427,7 +422,7 @@ private:
     // Whether the text from p to end holds U+0008, the escaped LF. The
     // search goes on from the last one found, so the text read is looked
     // through once.
-    bool holdsEscape(const char16_t *p, const char16_t *end)
+    bool HoldsEscape(const char16_t *p, const char16_t *end)
     {
         if (m_nextBS == nullptr || m_nextBS < p) {
             const qsizetype i = QStringView(p, m_textEnd - p).indexOf(QChar(kBS));
@@ -436,7 +431,7 @@ private:
         return m_nextBS < end;
     }
 
-    void dataLine(const char16_t *line, qsizetype len)
+    void DataLine(const char16_t *line, qsizetype len)
     {
         const int cols = m_grid.m_colCount;
         if (len >= 2 && line[0] == u'c' && line[1] == u'w') {
@@ -465,15 +460,16 @@ private:
         if (col < 0 || col >= cols || row < 0 || row >= m_rowCount)
             return;
         const QStringView text(line + c2 + 1, len - c2 - 1);
-        QString cell = holdsEscape(text.utf16(), text.utf16() + text.size()) ? GridUnescapeText(text.toString())
+        QString cell = HoldsEscape(text.utf16(), text.utf16() + text.size()) ? GridUnescapeText(text.toString())
                                                                             : m_texts[size_t(col)].Take(text);
         if (row == 0)
             m_grid.m_titles[col] = std::move(cell);
         else
-            m_grid.m_cells[size_t(m_grid.dataIndex(row)) * size_t(cols) + size_t(col)] = std::move(cell);
+            m_grid.m_cells[size_t(m_grid.DataIndex(row)) * size_t(cols) + size_t(col)] = std::move(cell);
     }
 
-    TGrid &m_grid;
+    TGridData &m_grid;
+    const TBeforeLoadChange &m_beforeChange;
     bool m_taken = false;
     bool m_refused = false;
     int m_rowCount = 0;
@@ -483,7 +479,7 @@ private:
     std::vector<TColumnTexts> m_texts;
 };
 
-bool TGrid::LoadFromBytes(const QByteArray &bytes)
+bool TGridData::LoadFromBytes(const QByteArray &bytes, const TBeforeLoadChange &beforeChange)
 {
     // A UTF-16 LE file is read where it lies on a little-endian host; any
     // other encoding is decoded first.
@@ -499,12 +495,12 @@ bool TGrid::LoadFromBytes(const QByteArray &bytes)
         p = reinterpret_cast<const char16_t *>(decoded.constData());
         n = decoded.size();
     }
-    TGridFileReader reader(*this);
+    TFileReader reader(*this, beforeChange);
     reader.Read(p, n, true);
     return reader.Taken();
 }
 
-void TGrid::LoadFromFile(const QString &path)
+void TGridData::LoadFromFile(const QString &path, const TBeforeLoadChange &beforeChange)
 {
     QFile f;
     OpenRegularFile(f, path);
@@ -520,7 +516,7 @@ void TGrid::LoadFromFile(const QString &path)
         if (f.error() != QFileDevice::NoError)
             throw readError();
         f.close();
-        if (!LoadFromBytes(bytes))
+        if (!LoadFromBytes(bytes, beforeChange))
             throw refusal();
         return;
     }
@@ -530,7 +526,7 @@ void TGrid::LoadFromFile(const QString &path)
     // front for the next. A line longer than the buffer makes room for the
     // rest of the file at once, rather than growing step by step.
     f.skip(2);
-    TGridFileReader reader(*this);
+    TFileReader reader(*this, beforeChange);
     QByteArray buffer(2 * kGridReadBlock, Qt::Uninitialized);
     qsizetype filled = 0;   // bytes in the buffer
     bool atEnd = false;

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of the grid text file that TGrid::SaveToFile and LoadFromFile are
+// Pieces of the grid text file that TGridData::SaveToFile and LoadFromFile are
 // built from, exposed for tests.
 //
 // The file: UTF-16 LE with BOM, every line ended by LF.

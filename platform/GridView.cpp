@@ -13,15 +13,15 @@ TGridModel::TGridModel(TGrid *grid)
 
 int TGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_grid->RowCount() - 1;
+    return parent.isValid() ? 0 : m_data.RowCount() - 1;
 }
 
 int TGridModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_grid->ColumnCount();
+    return parent.isValid() ? 0 : m_data.ColumnCount();
 }
 
-static QVariant layoutRole(const TCellLayout &layout, int role)
+static QVariant LayoutRole(const TCellLayout &layout, int role)
 {
     const QColor &c = role == Qt::BackgroundRole ? layout.Fill : layout.FontColor;
     return c.isValid() ? QVariant(c) : QVariant();
@@ -38,7 +38,7 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
         return m_grid->DisplayText(col, row);
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
-        return layoutRole(m_grid->CellLayout(col, row), role);
+        return LayoutRole(m_grid->CellLayout(col, row), role);
     default:
         return QVariant();
     }
@@ -48,14 +48,14 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 {
     if (orientation == Qt::Vertical)
         return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
-    if (section < 0 || section >= m_grid->ColumnCount())
+    if (section < 0 || section >= m_data.ColumnCount())
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
         return m_grid->DisplayText(section, 0);
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
-        return layoutRole(m_grid->CellLayout(section, 0), role);
+        return LayoutRole(m_grid->CellLayout(section, 0), role);
     default:
         return QVariant();
     }

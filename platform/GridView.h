@@ -1,18 +1,24 @@
 #pragma once
-// The table-model adapter and the view that draw a TGrid. Internal to the
-// grid; tests reach them through TGrid::Model() and TGrid::View().
+// The table model and the view that draw a TGrid. Internal to the grid;
+// tests reach them through TGrid::Model() and TGrid::View().
+#include "platform/GridData.h"
+
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
 class TGrid;
 
-// Rows are the grid's shown data rows (model row r = grid row r + 1); the
-// horizontal header shows row 0, the column titles.
+// Owns the grid's data and reads it directly. Rows are the shown data rows
+// (model row r = grid row r + 1); the horizontal header shows row 0, the
+// column titles. The texts and colours drawn pass through the grid's cell
+// events.
 class TGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit TGridModel(TGrid *grid);
+
+    TGridData &Data() { return m_data; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -29,6 +35,7 @@ public:
 
 private:
     TGrid *m_grid;
+    TGridData m_data;
 };
 
 // Draws a cell from the start of its text only: a cell may hold millions of

@@ -1,5 +1,6 @@
 // The grid: cells over shown rows, rows, the row filter, sorting, the
 // selection, column widths, the cell events and the table-model adapter.
+#include "platform/Exception.h"
 #include "platform/Grid.h"
 #include "platform/GridView.h"
 #include "platform/Strings.h"
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -597,6 +599,38 @@ private Q_SLOTS:
         QVERIFY(g.LoadFromBytes(QByteArray("2,4\n1,3,x\n")));
         g.Clear();
         QCOMPARE(g.Model()->rowCount(), 0);
+    }
+
+    // A load tells the view once, when it takes the file; a refused file,
+    // from bytes or from disk, leaves the view alone.
+    void loadResetsTheViewOnlyWhenTaken()
+    {
+        TGrid g;
+        fill(g, {"a"}, {"x"});
+        g.SetSelection({1, 1, 1, 1});
+        QSignalSpy aboutToReset(g.Model(), &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy resets(g.Model(), &QAbstractItemModel::modelReset);
+        QVERIFY(!g.LoadFromBytes(QByteArray("0,3\n1,1,y\n")));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("broken.qbrd"));
+        WriteFileBytes(path, QByteArray("0,3\n1,1,y\n"));
+        QVERIFY_THROWS_EXCEPTION(EFileError, g.LoadFromFile(path));
+        QCOMPARE(aboutToReset.count(), 0);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(g.Cells(1, 1), QStringLiteral("x"));
+
+        QVERIFY(g.LoadFromBytes(QByteArray("2,4\n1,3,y\n")));
+        QCOMPARE(aboutToReset.count(), 1);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(g.Model()->rowCount(), 3);
+        QCOMPARE(g.Model()->index(2, 1).data().toString(), QStringLiteral("y"));
+        QCOMPARE(g.Selection(), TGridRect({1, 1, 1, 1}));
+
+        WriteFileBytes(path, QByteArray("2,2\n1,1,z\n"));
+        g.LoadFromFile(path);
+        QCOMPARE(resets.count(), 2);
+        QCOMPARE(g.Model()->rowCount(), 1);
+        QCOMPARE(g.Model()->index(0, 1).data().toString(), QStringLiteral("z"));
     }
 
     void drawnTextIsBounded_data()

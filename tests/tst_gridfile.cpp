@@ -1,7 +1,8 @@
 // The grid text file: the writer byte by byte, the reader's encodings, line
-// ends, lenient numbers, refusals, and the atomic replace.
+// ends, lenient numbers, refusals, and the atomic replace. The file belongs
+// to the grid's data, which needs no window system and no application object.
 #include "platform/Exception.h"
-#include "platform/Grid.h"
+#include "platform/GridData.h"
 #include "platform/GridFile.h"
 #include "platform/TextCodec.h"
 #include "support/testsupport.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // The list of two saved searches used throughout.
-void fillExample(TGrid &g)
+void fillExample(TGridData &g)
 {
     g.Clear();
     g.SetColumnCount(2);
@@ -31,7 +32,7 @@ void fillExample(TGrid &g)
 }
 
 // Every cell of the grid, header row included, one row per line.
-QStringList dump(const TGrid &g)
+QStringList dump(const TGridData &g)
 {
     QStringList out;
     for (int r = 0; r < g.RowCount(); ++r) {
@@ -54,7 +55,7 @@ class TestGridFile : public QObject {
 private Q_SLOTS:
     void writesTheExampleByteForByte()
     {
-        TGrid g;
+        TGridData g;
         fillExample(g);
         const QByteArray bytes = g.SaveToBytes();
         QCOMPARE(bytes, ReadFileBytes(TestData(QStringLiteral("grid/example.qbrd"))));
@@ -69,7 +70,7 @@ private Q_SLOTS:
 
     void readsTheExampleBack()
     {
-        TGrid g;
+        TGridData g;
         g.SetCells(0, 0, QStringLiteral("Group"));
         g.SetCells(1, 0, QStringLiteral("Saved Searches"));
         g.LoadFromFile(TestData(QStringLiteral("grid/example.qbrd")));
@@ -80,12 +81,12 @@ private Q_SLOTS:
 
     void emptyListRoundTrip()
     {
-        TGrid g;
+        TGridData g;
         g.SetColumnWidth(0, 170);
         g.SetColumnWidth(1, 290);
         const QByteArray bytes = g.SaveToBytes();
         QCOMPARE(bytes, utf16le(QStringLiteral("2,2\ncw 0,170\ncw 1,290\n")));
-        TGrid back;
+        TGridData back;
         back.SetRowCount(5);
         back.Clear();
         QVERIFY(back.LoadFromBytes(bytes));
@@ -115,12 +116,12 @@ private Q_SLOTS:
         QFETCH(QString, cell);
         QFETCH(QString, written);
         QFETCH(QString, readBack);
-        TGrid g;
+        TGridData g;
         g.SetCells(1, 1, cell);
         const QByteArray bytes = g.SaveToBytes();
         const QString text = DecodeByBom(bytes).Text;
         QVERIFY2(text.endsWith(QStringLiteral("\n1,1,") + written + QLatin1Char('\n')), qPrintable(text));
-        TGrid back;
+        TGridData back;
         QVERIFY(back.LoadFromBytes(bytes));
         QCOMPARE(back.Cells(1, 1), readBack);
     }
@@ -142,7 +143,7 @@ private Q_SLOTS:
     void encodingsAndLineEndsReadAlike()
     {
         QFETCH(QByteArray, bytes);
-        TGrid g;
+        TGridData g;
         QVERIFY(g.LoadFromBytes(bytes));
         QCOMPARE(dump(g), QStringList({"|", "garden|rose seeds", "|hats, blue"}));
         QCOMPARE(g.ColumnWidth(1), 290.0f);
@@ -195,10 +196,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("long.qbrd"));
         WriteFileBytes(path, utf16le(text));
-        TGrid fromFile;
+        TGridData fromFile;
         fromFile.LoadFromFile(path);
         QCOMPARE(dump(fromFile), expected);
-        TGrid fromBytes;
+        TGridData fromBytes;
         QVERIFY(fromBytes.LoadFromBytes(utf16le(text)));
         QCOMPARE(dump(fromBytes), expected);
     }
@@ -222,7 +223,7 @@ private Q_SLOTS:
     void refusedFilesChangeNothing()
     {
         QFETCH(QByteArray, bytes);
-        TGrid g;
+        TGridData g;
         fillExample(g);
         const QStringList before = dump(g);
         QVERIFY(!g.LoadFromBytes(bytes));
@@ -275,7 +276,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("long.qbrd"));
         WriteFileBytes(path, utf16le(text));
-        TGrid g;
+        TGridData g;
         g.LoadFromFile(path);
         QCOMPARE(g.RowCount(), 4);
         QCOMPARE(g.Cells(0, 1), QStringLiteral("before"));
@@ -309,7 +310,7 @@ private Q_SLOTS:
         QFETCH(bool, keepRows);
         QFETCH(int, cols);
         QFETCH(int, rows);
-        TGrid g;
+        TGridData g;
         for (const QString &file : files) {
             const int held = g.RowCount();
             g.Clear();
@@ -327,7 +328,7 @@ private Q_SLOTS:
     // follow each other or not; a text that only looks alike is its own.
     void repeatedTextsAreHeldOnce()
     {
-        TGrid g;
+        TGridData g;
         QVERIFY(g.LoadFromBytes(utf16le(QStringLiteral("2,6\n"
                                                        "0,1,garden\n1,1,rose\n"
                                                        "0,2,garden\n1,2,garden\n"
@@ -362,12 +363,12 @@ private Q_SLOTS:
         QVERIFY(!GridFits(cols, rows + 1));
         QByteArray bytes;
         {
-            TGrid g;
+            TGridData g;
             QVERIFY(g.LoadFromBytes(utf16le(QStringLiteral("%1,%2\n0,%3,last\n").arg(cols).arg(rows).arg(rows - 1))));
             QCOMPARE(g.RowCount(), rows);
             bytes = g.SaveToBytes();
         }
-        TGrid back;
+        TGridData back;
         QVERIFY(back.LoadFromBytes(bytes));
         QCOMPARE(back.ColumnCount(), cols);
         QCOMPARE(back.RowCount(), rows);
@@ -378,7 +379,7 @@ private Q_SLOTS:
     // columns would make them pass the limit is refused, and nothing changes.
     void hiddenRowsCountTowardsTheLimit()
     {
-        TGrid g;
+        TGridData g;
         const int hidden = int(kMaxGridCells / kMaxGridColumns) + 1;
         g.SetRowCount(hidden + 2);
         g.SetCells(1, hidden + 1, QStringLiteral("shown"));
@@ -396,7 +397,7 @@ private Q_SLOTS:
 
     void missingFileRaisesFileError()
     {
-        TGrid g;
+        TGridData g;
         QTemporaryDir dir;
         QVERIFY_THROWS_EXCEPTION(EFileError, g.LoadFromFile(dir.filePath(QStringLiteral("none.qbrd"))));
         QVERIFY_THROWS_EXCEPTION(EFileError, g.LoadFromFile(dir.path()));
@@ -404,7 +405,7 @@ private Q_SLOTS:
 
     void emptyFirstLineKeepsTheCounts()
     {
-        TGrid g;
+        TGridData g;
         g.SetColumnCount(3);
         g.SetRowCount(4);
         g.SetCells(2, 3, QStringLiteral("kept"));
@@ -418,7 +419,7 @@ private Q_SLOTS:
 
     void linesInAnyOrderOutOfRangeIgnored()
     {
-        TGrid g;
+        TGridData g;
         g.SetCells(0, 0, QStringLiteral("Group"));
         const QString text = QStringLiteral(
             "2,3\n"
@@ -442,7 +443,7 @@ private Q_SLOTS:
 
     void loadKeepsCellsTheFileDoesNotName()
     {
-        TGrid g;
+        TGridData g;
         g.SetCells(0, 1, QStringLiteral("old group"));
         g.SetCells(1, 1, QStringLiteral("old phrase"));
         QVERIFY(g.LoadFromBytes(utf16le(QStringLiteral("2,2\n1,1,new phrase\n"))));
@@ -493,7 +494,7 @@ private Q_SLOTS:
 
     void savesShownOrAllRows()
     {
-        TGrid g;
+        TGridData g;
         g.SetRowCount(4);
         g.SetCells(1, 1, QStringLiteral("red shoes"));
         g.SetCells(1, 2, QStringLiteral("blue hat"));
@@ -513,7 +514,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
-        TGrid g;
+        TGridData g;
         fillExample(g);
         g.SaveToFile(path);
         const QByteArray before = ReadFileBytes(path);
@@ -548,5 +549,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestGridFile)
+QTEST_APPLESS_MAIN(TestGridFile)
 #include "tst_gridfile.moc"
