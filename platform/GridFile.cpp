@@ -39,6 +39,49 @@ void AppendUInt(QString &out, quint32 v)
     out.append(reinterpret_cast<const QChar *>(buf + pos), 10 - pos);
 }
 
+int DigitCount(quint32 v)
+{
+    int n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+// Writes v in decimal at out; returns the end.
+char16_t *PutUInt(char16_t *out, quint32 v)
+{
+    char16_t *end = out + DigitCount(v);
+    char16_t *p = end;
+    do {
+        *--p = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    return end;
+}
+
+// Copies a cell text to out, escaped as the file holds it; returns the end.
+// The copy and the look for line breaks are one pass the compiler can
+// vectorise; only a text that holds one is passed over again.
+char16_t *PutCellText(char16_t *out, QStringView text)
+{
+    const char16_t *src = text.utf16();
+    const qsizetype n = text.size();
+    bool lineBreak = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        out[i] = c;
+        lineBreak |= (c == kCR) | (c == kLF);
+    }
+    if (lineBreak)
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = out[i];
+            out[i] = c == kCR ? kTab : c == kLF ? kBS : c == kNul ? kSoh : c;
+        }
+    return out + n;
+}
+
 bool HoldsLineBreak(QStringView text)
 {
     for (QChar c : text)
@@ -118,48 +161,49 @@ QString TGridData::SaveText(TGridRows rows) const
     const size_t w = size_t(m_colCount);
     auto indexOf = [&](int k) { return all ? k : DataIndex(k + 1); };
 
-    // Size the text once: numbers and separators take at most 24 characters
-    // per cell line.
-    qsizetype estimate = 32 + qsizetype(w) * 40;
-    for (int k = 0; k < n; ++k) {
-        const size_t i = size_t(indexOf(k));
-        for (size_t c = 0; c < w; ++c)
-            if (const qsizetype len = m_cells[i * w + c].size())
-                estimate += len + 24;
-    }
-    QString out;
-    out.reserve(estimate);
-
-    out.append(QChar(u'\xFEFF'));
-    AppendUInt(out, quint32(m_colCount));
-    out.append(QLatin1Char(','));
-    AppendUInt(out, quint32(n + 1));
-    out.append(QChar(kLF));
+    QString head;
+    head.append(QChar(u'\xFEFF'));
+    AppendUInt(head, quint32(m_colCount));
+    head.append(QLatin1Char(','));
+    AppendUInt(head, quint32(n + 1));
+    head.append(QChar(kLF));
     const QString dp = QLocale::system().decimalPoint();
     for (int c = 0; c < m_colCount; ++c) {
-        out.append(QLatin1String("cw "));
-        AppendUInt(out, quint32(c));
-        out.append(QLatin1Char(','));
-        out.append(GridFormatWidth(m_widths[size_t(c)], dp));
-        out.append(QChar(kLF));
+        head.append(QLatin1String("cw "));
+        AppendUInt(head, quint32(c));
+        head.append(QLatin1Char(','));
+        head.append(GridFormatWidth(m_widths[size_t(c)], dp));
+        head.append(QChar(kLF));
     }
+
+    // The exact size first, so that the text is allocated once and written
+    // through a pointer: "col,row,text" and a line end per non-empty cell.
+    qsizetype size = head.size();
+    for (int k = 0; k < n; ++k) {
+        const size_t i = size_t(indexOf(k));
+        const qsizetype rowDigits = DigitCount(quint32(k + 1));
+        for (size_t c = 0; c < w; ++c)
+            if (const qsizetype len = m_cells[i * w + c].size())
+                size += DigitCount(quint32(c)) + rowDigits + 3 + len;
+    }
+    QString out(size, Qt::Uninitialized);
+    char16_t *p = reinterpret_cast<char16_t *>(out.data());
+    p = std::copy_n(head.utf16(), head.size(), p);
     for (int k = 0; k < n; ++k) {
         const size_t i = size_t(indexOf(k));
         for (size_t c = 0; c < w; ++c) {
             const QString &text = m_cells[i * w + c];
             if (text.isEmpty())
                 continue;
-            AppendUInt(out, quint32(c));
-            out.append(QLatin1Char(','));
-            AppendUInt(out, quint32(k + 1));
-            out.append(QLatin1Char(','));
-            if (HoldsLineBreak(text))
-                out.append(GridEscapeText(text));
-            else
-                out.append(text);
-            out.append(QChar(kLF));
+            p = PutUInt(p, quint32(c));
+            *p++ = u',';
+            p = PutUInt(p, quint32(k + 1));
+            *p++ = u',';
+            p = PutCellText(p, text);
+            *p++ = kLF;
         }
     }
+    Q_ASSERT(p == reinterpret_cast<char16_t *>(out.data()) + size);
     return out;
 }
 
