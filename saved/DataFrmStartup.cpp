@@ -14,6 +14,7 @@
 #include "platform/IniFile.h"
 #include "platform/SearchEdit.h"
 #include "saved/DataFrmShared.h"
+#include "platform/GridData.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -220,7 +221,7 @@ void TDataForm::TakeInEntriesOnDisk()
     // that the other copy deleted is written again from this list: a copy's
     // deletion is never taken over, since a copy that started with a list it
     // could not read would delete every entry.
-    TGrid theirs;
+    TGridData theirs;
     theirs.Clear();
     try {
         theirs.LoadFromFile(SearchesDataFile);
@@ -243,7 +244,7 @@ void TDataForm::TakeInEntriesOnDisk()
     // are compared whole; the keys share their texts with the grids.
     QSet<TEntryKey> known;
     if (m_dataHeld && m_dataHeld->seek(0)) {
-        TGrid before;
+        TGridData before;
         before.Clear();
         if (before.LoadFromBytes(m_dataHeld->readAll()))
             for (int i = 0; i < before.AllRowCount(); ++i)
