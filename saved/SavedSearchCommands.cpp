@@ -105,14 +105,21 @@ void TPhraseSplitter::Piece(QStringView text, bool inBuffer)
 void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer)
 {
     // The piece is compared as trimmed, before its quotes go; the list holds
-    // the texts without them.
-    Grow();
+    // the texts without them. The index is kept at most half full, with
+    // room for the next text.
+    if (size_t(m_list.size() + 1) * 2 > m_slots.size())
+        Grow();
     size_t slot = 0;
     if (Held(trimmed, hash, false, slot))
         return;
+    const bool takeOver = inBuffer && trimmed.size() >= kTakeOverPiece;
     const qsizetype quotes = trimmed.count(u'"');
+    if (quotes == 0 && !takeOver) {
+        Add(trimmed.toString(), hash, slot, false);
+        return;
+    }
     QString phrase;
-    if (inBuffer && trimmed.size() >= kTakeOverPiece) {
+    if (takeOver) {
         // A long piece is the phrase: its quotes go in place.
         const qsizetype from = trimmed.data() - m_piece.constData();
         const qsizetype to = from + trimmed.size();
@@ -126,8 +133,6 @@ void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer)
         m_piece = QString();
         if (phrase.capacity() - phrase.size() > phrase.size() / 8)
             phrase.squeeze();
-    } else if (quotes == 0) {
-        phrase = trimmed.toString();
     } else {
         phrase.resize(trimmed.size() - quotes);
         QChar *d = phrase.data();
@@ -135,21 +140,22 @@ void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer)
             if (c != u'"')
                 *d++ = c;
     }
-    bool repeats = false;
-    quint32 phraseHash = hash;
-    if (quotes > 0) {
-        phraseHash = quint32(FoldedHash(phrase));
-        repeats = Held(phrase, phraseHash, true, slot);
-        if (repeats) {
-            // Only the first of the equal texts needs a place in the index.
-            while (m_slots[slot].At != 0)
-                slot = (slot + 1) & (m_slots.size() - 1);
-        }
+    const quint32 phraseHash = quotes == 0 ? hash : quint32(FoldedHash(phrase));
+    const bool repeats = quotes > 0 && Held(phrase, phraseHash, true, slot);
+    if (repeats) {
+        // Only the first of the equal texts needs a place in the index.
+        while (m_slots[slot].At != 0)
+            slot = (slot + 1) & (m_slots.size() - 1);
     }
+    Add(std::move(phrase), phraseHash, slot, repeats);
+}
+
+void TPhraseSplitter::Add(QString &&phrase, quint32 hash, size_t slot, bool repeats)
+{
     m_list.append(std::move(phrase));
-    m_slots[slot] = TSlot{phraseHash, quint32(m_list.size())};
+    m_slots[slot] = TSlot{hash, quint32(m_list.size())};
     if (OnPhrase)
-        OnPhrase(m_list.constLast(), repeats);
+        OnPhrase(m_list.constLast(), hash, repeats);
 }
 
 bool TPhraseSplitter::Held(QStringView text, quint32 hash, bool exact, size_t &free) const
@@ -174,9 +180,6 @@ bool TPhraseSplitter::Held(QStringView text, quint32 hash, bool exact, size_t &f
 
 void TPhraseSplitter::Grow()
 {
-    // Kept at most half full, with room for the next text.
-    if (size_t(m_list.size() + 1) * 2 <= m_slots.size())
-        return;
     std::vector<TSlot> old;
     old.swap(m_slots);
     m_slots.assign(qMax<size_t>(1024, old.size() * 2), TSlot{0, 0});
@@ -222,10 +225,10 @@ TTextImport::TTextImport(QIODevice *file, qint64 block)
     : m_file(file)
     , m_block(qMax<qint64>(4, block))
 {
-    m_splitter.OnPhrase = [this](const QString &phrase, bool repeats) {
+    m_splitter.OnPhrase = [this](const QString &phrase, quint32 hash, bool repeats) {
         if (m_outcome != TOutcome::Running)
             return;
-        if (phrase.isEmpty() || repeats || (IsSaved && IsSaved(phrase))) {
+        if (phrase.isEmpty() || repeats || Saved(phrase, hash) || (IsSaved && IsSaved(phrase))) {
             m_skipped.push_back(m_splitter.List().size() - 1);
             return;
         }
@@ -235,6 +238,41 @@ TTextImport::TTextImport(QIODevice *file, qint64 block)
         }
         ++m_newCount;
     };
+}
+
+void TTextImport::SetSaved(QStringList phrases)
+{
+    m_saved = std::move(phrases);
+    m_savedSlots.clear();
+    if (m_saved.isEmpty())
+        return;
+    // Open addressing with linear probing, at most half full.
+    size_t size = 16;
+    while (size < size_t(m_saved.size()) * 2)
+        size *= 2;
+    m_savedSlots.assign(size, 0);
+    const size_t mask = size - 1;
+    for (qsizetype k = 0; k < m_saved.size(); ++k) {
+        const quint32 hash = quint32(FoldedHash(m_saved.at(k)));
+        size_t i = hash & mask;
+        while (m_savedSlots[i] != 0)
+            i = (i + 1) & mask;
+        m_savedSlots[i] = quint64(hash) << 32 | quint64(k + 1);
+    }
+}
+
+bool TTextImport::Saved(const QString &phrase, quint32 hash) const
+{
+    if (m_savedSlots.empty())
+        return false;
+    const size_t mask = m_savedSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const quint64 slot = m_savedSlots[i];
+        if (slot == 0)
+            return false;
+        if (quint32(slot >> 32) == hash && m_saved.at(qsizetype(quint32(slot)) - 1) == phrase)
+            return true;
+    }
 }
 
 TTextImport::TOutcome TTextImport::Run()
@@ -397,12 +435,16 @@ void TTextImport::Fail(TOutcome why)
     m_outcome = why;
     m_splitter.Reset();
     m_skipped.clear();
+    m_saved.clear();
+    m_savedSlots = {};
 }
 
 QStringList TTextImport::TakeNewPhrases()
 {
     if (m_outcome != TOutcome::Done)
         return QStringList();
+    m_saved.clear();
+    m_savedSlots = {};
     // The import list becomes the result: the texts that are not new are
     // dropped in place.
     QStringList out = m_splitter.TakeList();

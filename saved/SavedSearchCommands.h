@@ -38,10 +38,11 @@ QStringList ImportPhrasesFromText(const QString &text);
 // folded copies.
 class TPhraseSplitter {
 public:
-    // Each text as it joins the import list; repeats tells that an earlier
-    // text of the list is exactly the same (the two pieces differed only in
-    // their double quotes).
-    std::function<void(const QString &phrase, bool repeats)> OnPhrase;
+    // Each text as it joins the import list, with the hash of its folded
+    // form (FoldedHash, cut to 32 bits); repeats tells that an earlier text
+    // of the list is exactly the same (the two pieces differed only in their
+    // double quotes).
+    std::function<void(const QString &phrase, quint32 hash, bool repeats)> OnPhrase;
 
     // The next part of the text; a piece may run on into the next part.
     void Feed(QStringView text);
@@ -56,6 +57,7 @@ public:
 private:
     void Piece(QStringView text, bool inBuffer);
     void Take(QStringView trimmed, quint32 hash, bool inBuffer);
+    void Add(QString &&phrase, quint32 hash, size_t slot, bool repeats);
     bool Held(QStringView text, quint32 hash, bool exact, size_t &free) const;
     void Grow();
 
@@ -88,8 +90,12 @@ public:
     // The device must be open and seekable; it is read from its start.
     explicit TTextImport(QIODevice *file, qint64 block = kBlock);
 
-    // Whether the list already holds a phrase (exact comparison); such a
-    // phrase is not new. Set before the first Step().
+    // The phrases the list already holds, exactly as stored; such a phrase
+    // is not new. They are indexed once by the hash that the import takes
+    // of each piece anyway. Set before the first Step().
+    void SetSaved(QStringList phrases);
+    // Asked besides: whether the list already holds a phrase (exact
+    // comparison).
     std::function<bool(const QString &phrase)> IsSaved;
     // The most new phrases the list may gain; one more refuses the file.
     qsizetype MaxNew = -1;
@@ -115,6 +121,7 @@ private:
     enum class TMode { Start, Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1252 };
     bool Decode(const char *p, qsizetype n, bool last);
     bool Check(QStringView text);
+    bool Saved(const QString &phrase, quint32 hash) const;
     void Restart();
     void Fail(TOutcome why);
 
@@ -129,6 +136,8 @@ private:
     QByteArray m_bytes;                // the block read, after what an earlier one left
     QString m_text;                    // the block decoded
     TPhraseSplitter m_splitter;
+    QStringList m_saved;
+    std::vector<quint64> m_savedSlots;  // hash << 32 | (position in m_saved + 1), 0 free
     std::vector<qsizetype> m_skipped;  // positions in the import list of texts that are not new
     qsizetype m_newCount = 0;
 };
