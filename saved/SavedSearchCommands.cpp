@@ -180,9 +180,26 @@ bool TPhraseSplitter::Held(QStringView text, quint32 hash, bool exact, size_t &f
 
 void TPhraseSplitter::Grow()
 {
+    Rehash(qMax<size_t>(1024, m_slots.size() * 2));
+}
+
+void TPhraseSplitter::Reserve(qsizetype count)
+{
+    if (count <= m_list.size())
+        return;
+    m_list.reserve(count);
+    size_t size = qMax<size_t>(1024, m_slots.size());
+    while (size < size_t(count + 1) * 2)
+        size *= 2;
+    if (size > m_slots.size())
+        Rehash(size);
+}
+
+void TPhraseSplitter::Rehash(size_t size)
+{
     std::vector<TSlot> old;
     old.swap(m_slots);
-    m_slots.assign(qMax<size_t>(1024, old.size() * 2), TSlot{0, 0});
+    m_slots.assign(size, TSlot{0, 0});
     const size_t mask = m_slots.size() - 1;
     for (const TSlot &slot : old) {
         if (slot.At == 0)
@@ -326,8 +343,19 @@ bool TTextImport::Step()
     m_splitter.Feed(m_text);
     if (m_outcome != TOutcome::Running)
         return false;
-    if (!last)
+    if (!last) {
+        if (m_pos == got && m_pos < m_size) {
+            // The first block tells about how many texts the whole file
+            // holds; the list and its index are made that large at once.
+            // A kept text takes a character and a separator at least.
+            const qint64 seen = m_splitter.List().size();
+            qint64 estimate = qMin(seen * m_size / m_pos + seen / 16, m_size / 2 + 1);
+            if (MaxNew >= 0)
+                estimate = qMin<qint64>(estimate, MaxNew + 1);
+            m_splitter.Reserve(qsizetype(estimate));
+        }
         return true;
+    }
     m_splitter.Finish();
     if (m_outcome != TOutcome::Running)
         return false;

@@ -50,6 +50,8 @@ public:
     void Finish();
     // Forgets everything, to start the text again.
     void Reset();
+    // Makes room for about `count` texts in the list and its index.
+    void Reserve(qsizetype count);
     const QStringList &List() const { return m_list; }
     // Hands the list over and forgets everything.
     QStringList TakeList();
@@ -60,6 +62,7 @@ private:
     void Add(QString &&phrase, quint32 hash, size_t slot, bool repeats);
     bool Held(QStringView text, quint32 hash, bool exact, size_t &free) const;
     void Grow();
+    void Rehash(size_t size);
 
     QStringList m_list;
     QString m_piece;                   // a piece that began in an earlier part
