@@ -179,6 +179,50 @@ private Q_SLOTS:
         QCOMPARE(import.TakeNewPhrases(), phrases);
     }
 
+    // The same through the list's phrases handed over whole, as the window
+    // does, read in blocks of several sizes; and the cases an index of them
+    // by letter-case-blind hash could get wrong.
+    void importAgainstSavedList_data()
+    {
+        importNewPhrasesOnly_data();
+        const int done = int(TTextImport::TOutcome::Done);
+        const int tooMany = int(TTextImport::TOutcome::TooMany);
+        QTest::newRow("a case twin of a saved one is new") << QByteArray("b,c") << QStringList{"B"} << -1 << done << QStringList{"b", "c"};
+        QTest::newRow("twins saved, only the same one skipped") << QByteArray("Red\nred\n\"rED\"\n\"REd\"")
+                                                               << QStringList{"RED", "red", "Red", "rED"} << -1 << done
+                                                               << QStringList{"REd"};
+        QTest::newRow("saved once quotes go") << QByteArray("\"a\",\"b\"\"\",c") << QStringList{"a", "b"} << -1 << done << QStringList{"c"};
+        QTest::newRow("blank row and saved repeats") << QByteArray("x, ,\"\",y") << QStringList{"", "y", "y"} << -1 << done << QStringList{"x"};
+        QStringList many;
+        QByteArray bytes;
+        QStringList fresh;
+        for (int i = 0; i < 3000; ++i) {
+            many << QStringLiteral("phrase %1").arg(i);
+            bytes += QStringLiteral("Phrase %1,phrase %1\n").arg(i).toUtf8();
+            fresh << QStringLiteral("Phrase %1").arg(i);
+        }
+        QTest::newRow("thousands saved, their case twins new") << bytes << many << -1 << done << fresh;
+        QTest::newRow("thousands, one more than allowed") << bytes << many << 2999 << tooMany << QStringList();
+        QTest::newRow("thousands, as many as allowed") << bytes << many << 3000 << done << fresh;
+    }
+    void importAgainstSavedList()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, saved);
+        QFETCH(int, maxNew);
+        QFETCH(int, outcome);
+        QFETCH(QStringList, phrases);
+        for (qint64 block : {qint64(1), qint64(3), qint64(64), TTextImport::kBlock}) {
+            QBuffer file(&bytes);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            TTextImport import(&file, block);
+            import.SetSaved(saved);
+            import.MaxNew = maxNew;
+            QCOMPARE(int(import.Run()), outcome);
+            QCOMPARE(import.TakeNewPhrases(), phrases);
+        }
+    }
+
     void importOfOneHugePiece()
     {
         // A piece that runs over many blocks becomes one phrase, trimmed and
