@@ -31,7 +31,75 @@ namespace {
 // A piece at least this long that was gathered over several parts becomes
 // the phrase itself instead of being copied.
 constexpr qsizetype kTakeOverPiece = 64 * 1024;
+
+quint64 Mix(quint64 h, quint64 word)
+{
+    h ^= word;
+    h *= 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
 } // namespace
+
+quint32 ImportHash(QStringView s)
+{
+    // The folded code units, as QString::toCaseFolded gives them, are taken
+    // four at a time into one 64-bit word. Four ASCII units that start a
+    // word are folded together; any other unit is folded on its own.
+    const char16_t *p = s.utf16();
+    const char16_t *const end = p + s.size();
+    quint64 h = 0x243F6A8885A308D3ull;
+    quint64 word = 0;
+    int inWord = 0;
+    qsizetype units = 0;
+    const auto put = [&](char16_t u) {
+        word |= quint64(u) << (16 * inWord);
+        ++units;
+        if (++inWord == 4) {
+            h = Mix(h, word);
+            word = 0;
+            inWord = 0;
+        }
+    };
+    while (p != end) {
+        if (inWord == 0 && end - p >= 4) {
+            quint64 w = qFromLittleEndian<quint64>(p);
+            if ((w & 0xFF80FF80FF80FF80ull) == 0) {
+                // Bit 7 of a unit: at least 'A' and, in the second, past 'Z'.
+                const quint64 fromA = w + 0x003F003F003F003Full;
+                const quint64 pastZ = w + 0x0025002500250025ull;
+                w |= ((fromA & ~pastZ) & 0x0080008000800080ull) >> 2;
+                h = Mix(h, w);
+                units += 4;
+                p += 4;
+                continue;
+            }
+        }
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            put(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+            continue;
+        }
+        char32_t cp = u;
+        if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p))
+            cp = QChar::surrogateToUcs4(u, *p++);
+        const char32_t f = QChar::toCaseFolded(cp);
+        if (QChar::requiresSurrogates(f)) {
+            put(QChar::highSurrogate(f));
+            put(QChar::lowSurrogate(f));
+        } else {
+            put(char16_t(f));
+        }
+    }
+    h = Mix(h, word ^ (quint64(units) << 56));
+    // Every bit of the result depends on every unit (MurmurHash3's finaliser).
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return quint32(h);
+}
 
 void TPhraseSplitter::Feed(QStringView text)
 {
@@ -42,10 +110,15 @@ void TPhraseSplitter::Feed(QStringView text)
     const qsizetype n = text.size();
     m_spans.clear();
     qsizetype start = 0;
+    bool quoted = false;   // whether a double quote is in this part
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i].unicode();
-        if (u > u',' || (u != u',' && u != u'\n' && u != u'\r'))
+        if (u > u',')
             continue;
+        if (u != u',' && u != u'\n' && u != u'\r') {
+            quoted |= u == u'"';
+            continue;
+        }
         if (!m_piece.isEmpty()) {
             m_piece.append(p + start, i - start);
             Piece(m_piece, true);
@@ -56,7 +129,7 @@ void TPhraseSplitter::Feed(QStringView text)
         } else {
             const QStringView trimmed = TrimmedView(QStringView(p + start, i - start));
             if (!trimmed.isEmpty())
-                m_spans.push_back(TSpan{trimmed.data() - p, trimmed.size(), quint32(FoldedHash(trimmed))});
+                m_spans.push_back(TSpan{trimmed.data() - p, trimmed.size(), ImportHash(trimmed)});
         }
         start = i + 1;
     }
@@ -65,7 +138,7 @@ void TPhraseSplitter::Feed(QStringView text)
         if (k + kAhead < m_spans.size() && !m_slots.empty())
             __builtin_prefetch(&m_slots[m_spans[k + kAhead].Hash & (m_slots.size() - 1)]);
         const TSpan &span = m_spans[k];
-        Take(QStringView(p + span.From, span.Size), span.Hash, false);
+        Take(QStringView(p + span.From, span.Size), span.Hash, false, quoted);
     }
     if (start < n)
         m_piece.append(p + start, n - start);
@@ -99,10 +172,10 @@ void TPhraseSplitter::Piece(QStringView text, bool inBuffer)
 {
     const QStringView trimmed = TrimmedView(text);
     if (!trimmed.isEmpty())
-        Take(trimmed, quint32(FoldedHash(trimmed)), inBuffer);
+        Take(trimmed, ImportHash(trimmed), inBuffer, true);
 }
 
-void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer)
+void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer, bool mayHaveQuotes)
 {
     // The piece is compared as trimmed, before its quotes go; the list holds
     // the texts without them. The index is kept at most half full, with
@@ -113,7 +186,7 @@ void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer)
     if (Held(trimmed, hash, false, slot))
         return;
     const bool takeOver = inBuffer && trimmed.size() >= kTakeOverPiece;
-    const qsizetype quotes = trimmed.count(u'"');
+    const qsizetype quotes = mayHaveQuotes ? trimmed.count(u'"') : 0;
     if (quotes == 0 && !takeOver) {
         Add(trimmed.toString(), hash, slot, false);
         return;
@@ -140,7 +213,7 @@ void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer)
             if (c != u'"')
                 *d++ = c;
     }
-    const quint32 phraseHash = quotes == 0 ? hash : quint32(FoldedHash(phrase));
+    const quint32 phraseHash = quotes == 0 ? hash : ImportHash(phrase);
     const bool repeats = quotes > 0 && Held(phrase, phraseHash, true, slot);
     if (repeats) {
         // Only the first of the equal texts needs a place in the index.
@@ -270,7 +343,7 @@ void TTextImport::SetSaved(QStringList phrases)
     m_savedSlots.assign(size, 0);
     const size_t mask = size - 1;
     for (qsizetype k = 0; k < m_saved.size(); ++k) {
-        const quint32 hash = quint32(FoldedHash(m_saved.at(k)));
+        const quint32 hash = ImportHash(m_saved.at(k));
         size_t i = hash & mask;
         while (m_savedSlots[i] != 0)
             i = (i + 1) & mask;

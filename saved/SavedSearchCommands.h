@@ -32,16 +32,20 @@ TSavedEntry SplitDefaultEntry(const QString &text);
 // otherwise added with its double quotes removed.
 QStringList ImportPhrasesFromText(const QString &text);
 
+// The import's hash of a text with letter case ignored: texts that
+// FoldedEqual finds equal have the same hash. Faster than FoldedHash on
+// ASCII, whose folding it does four units at a time.
+quint32 ImportHash(QStringView s);
+
 // Builds the import list from text handed over in parts of any size, so that
 // a file never has to be held whole. The list's texts are compared with
 // letter case ignored through an index of their positions, not through
 // folded copies.
 class TPhraseSplitter {
 public:
-    // Each text as it joins the import list, with the hash of its folded
-    // form (FoldedHash, cut to 32 bits); repeats tells that an earlier text
-    // of the list is exactly the same (the two pieces differed only in their
-    // double quotes).
+    // Each text as it joins the import list, with its ImportHash; repeats
+    // tells that an earlier text of the list is exactly the same (the two
+    // pieces differed only in their double quotes).
     std::function<void(const QString &phrase, quint32 hash, bool repeats)> OnPhrase;
 
     // The next part of the text; a piece may run on into the next part.
@@ -58,7 +62,7 @@ public:
 
 private:
     void Piece(QStringView text, bool inBuffer);
-    void Take(QStringView trimmed, quint32 hash, bool inBuffer);
+    void Take(QStringView trimmed, quint32 hash, bool inBuffer, bool mayHaveQuotes);
     void Add(QString &&phrase, quint32 hash, size_t slot, bool repeats);
     bool Held(QStringView text, quint32 hash, bool exact, size_t &free) const;
     void Grow();

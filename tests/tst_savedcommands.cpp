@@ -86,6 +86,31 @@ private Q_SLOTS:
         QCOMPARE(ImportPhrasesFromText(text), phrases);
     }
 
+    // Texts equal with letter case ignored share the import's hash, however
+    // their ASCII and other characters fall into its groups of four.
+    void importHashOfCaseTwins_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("ASCII, whole groups") << "Red Shoes. Blue" << "red shoes. blue";
+        QTest::newRow("ASCII, every length") << "ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{" << "abcdefghijklmnopqrstuvwxyz@[`{";
+        QTest::newRow("Kelvin sign against k, groups shifted") << u"\u212aABCDEFGH"_qs << "kabcdefgh";
+        QTest::newRow("k against Kelvin sign inside") << "abcK1234" << u"ABC\u212a1234"_qs;
+        QTest::newRow("beyond ASCII in the middle") << u"xy\u00c4PFELzz"_qs << u"XY\u00e4pfelZZ"_qs;
+        QTest::newRow("letters beyond U+FFFF") << QString::fromUcs4(U"ab\U00010400cdefg") << QString::fromUcs4(U"AB\U00010428CDEFG");
+        const QChar lone(char16_t(0xD800));
+        QTest::newRow("lone surrogate") << QStringLiteral("A") + lone + QStringLiteral("bcde")
+                                        << QStringLiteral("a") + lone + QStringLiteral("BCDE");
+    }
+    void importHashOfCaseTwins()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QVERIFY(FoldedEqual(a, b));
+        QCOMPARE(ImportHash(a), ImportHash(b));
+        QCOMPARE(ImportPhrasesFromText(a + QLatin1Char(',') + b), QStringList{a});
+    }
+
     // The import of file bytes, read in blocks of several sizes: a piece, a
     // character or a byte-order mark split over two blocks must not matter.
     void importFromBytes_data()
