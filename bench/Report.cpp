@@ -31,6 +31,7 @@ struct TRow {
     double Aim = 0;        // 0: no aim
     QString FigureCounter = {}; // empty: real time; else a counter in MiB
     QString BesideCounter = {};
+    QString FigureLess = {};    // a counter in MiB taken off the figure's
 };
 
 std::vector<TRow> TableRows()
@@ -92,6 +93,13 @@ std::vector<TRow> TableRows()
                                 .arg(QLatin1String(files[file]), QLatin1String(parts[part])),
                             name, name, QStringLiteral("the text file"), 3, QStringLiteral("peak_added_MiB"),
                             QStringLiteral("file_MiB")});
+            // The import's own working memory: the peak less the list it
+            // leaves, which costs what a loaded list of the same entries costs.
+            if (part == 1)
+                rows.push_back({QStringLiteral("Import peak memory added less the list kept, %1, whole command")
+                                    .arg(QLatin1String(files[file])),
+                                name, name, QStringLiteral("the text file"), 3, QStringLiteral("peak_added_MiB"),
+                                QStringLiteral("file_MiB"), QStringLiteral("kept_MiB")});
         }
     return rows;
 }
@@ -182,10 +190,13 @@ QString Table(const QString &dir)
                 y = beside->Milliseconds;
                 fx = FormatMs(x);
                 fy = FormatMs(y);
-            } else if (!fig->Run.contains(row.FigureCounter) || !beside->Run.contains(row.BesideCounter)) {
+            } else if (!fig->Run.contains(row.FigureCounter) || !beside->Run.contains(row.BesideCounter)
+                       || (!row.FigureLess.isEmpty() && !fig->Run.contains(row.FigureLess))) {
                 why = QStringLiteral("no counter");
             } else {
                 x = fig->Run.value(row.FigureCounter).toDouble();
+                if (!row.FigureLess.isEmpty())
+                    x -= fig->Run.value(row.FigureLess).toDouble();
                 y = beside->Run.value(row.BesideCounter).toDouble();
                 fx = QString::number(x, 'f', 1) + QStringLiteral(" MiB");
                 fy = QString::number(y, 'f', 1) + QStringLiteral(" MiB");

@@ -10,12 +10,12 @@
 #include "platform/SearchEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FileIO.h"
-#include "platform/TextCodec.h"
 #include "saved/DataFrm.h"
 #include "saved/SavedSearchCommands.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -273,12 +273,20 @@ BENCHMARK(BM_TextExportFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMi
 
 // ---- Text import --------------------------------------------------------------
 
-// The import's reading and splitting of a text file as the command does it,
-// without adding to the list; gives the number of phrases. The one place to
-// change when the import's interface changes.
+// The import's reading and splitting of a text file as the command does it:
+// the file read block by block through the streaming reader, against the
+// list of an emptied window (its one blank phrase), without adding to the
+// list; gives the number of new phrases. The one place to change when the
+// import's interface changes.
 qsizetype ImportPhrasesOfFile(const QString &path)
 {
-    return ImportPhrasesFromText(DecodeByBom(ReadWholeFile(path)).Text).size();
+    QFile file;
+    OpenRegularFile(file, path);
+    TTextImport import(&file);
+    import.SetSaved(QStringList{QString()});
+    while (import.Step()) {
+    }
+    return import.TakeNewPhrases().size();
 }
 
 // The whole command into the shared window's list, its open dialog answered

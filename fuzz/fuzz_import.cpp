@@ -3,7 +3,8 @@
 // whole (by byte-order mark; without one as UTF-8 when valid, else as
 // Windows-1252), refused when it holds control characters other than tab,
 // CR and LF, else split at every comma and line break with the case test
-// made on folded copies. Both must agree, whatever the block size.
+// made on folded copies. Both must agree, whatever the block size, and with
+// some of the phrases (and upper-case copies of them) already in the list.
 #include "platform/TextCodec.h"
 #include "saved/SavedSearchCommands.h"
 
@@ -45,7 +46,7 @@ bool IsText(const QString &text)
     return true;
 }
 
-QStringList ReferenceNewPhrases(const QString &text)
+QStringList ReferenceNewPhrases(const QString &text, const QSet<QString> &saved = {})
 {
     QString joined = text;
     joined.replace(QLatin1Char('\r'), QLatin1Char(','));
@@ -60,7 +61,7 @@ QStringList ReferenceNewPhrases(const QString &text)
         QString phrase = trimmed;
         phrase.remove(QLatin1Char('"'));
         folded.insert(phrase.toCaseFolded());
-        if (!phrase.isEmpty() && !exact.contains(phrase)) {
+        if (!phrase.isEmpty() && !exact.contains(phrase) && !saved.contains(phrase)) {
             exact.insert(phrase);
             out << phrase;
         }
@@ -73,11 +74,12 @@ struct TRun {
     QStringList Phrases;
 };
 
-TRun Import(QByteArray &bytes, qint64 block)
+TRun Import(QByteArray &bytes, qint64 block, const QStringList &saved = {})
 {
     QBuffer file(&bytes);
     file.open(QIODevice::ReadOnly);
     TTextImport import(&file, block);
+    import.SetSaved(saved);
     const TTextImport::TOutcome outcome = import.Run();
     return {outcome, import.TakeNewPhrases()};
 }
@@ -100,6 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (whole.Outcome != (isText ? TTextImport::TOutcome::Done : TTextImport::TOutcome::NotText))
         __builtin_trap();
     if (isText && whole.Phrases != ReferenceNewPhrases(text))
+        __builtin_trap();
+
+    // Every other new phrase already saved, and the upper-case form of the
+    // rest, which is not the same phrase unless it has no lower-case letter.
+    QStringList saved;
+    for (qsizetype i = 0; i < whole.Phrases.size(); ++i)
+        saved << (i % 2 ? whole.Phrases.at(i).toUpper() : whole.Phrases.at(i));
+    const TRun withSaved = Import(bytes, block, saved);
+    if (withSaved.Outcome != whole.Outcome)
+        __builtin_trap();
+    if (isText && withSaved.Phrases != ReferenceNewPhrases(text, QSet<QString>(saved.cbegin(), saved.cend())))
         __builtin_trap();
     return 0;
 }

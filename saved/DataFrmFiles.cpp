@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QSet>
 
 using namespace DataFormShared;
 
@@ -212,17 +211,17 @@ void TDataForm::LoadFromTextFileMIClick()
     // searches change only when the whole file has been read and accepted.
     // The phrases of the shown rows, exactly as stored, are the ones the
     // list already holds.
-    QSet<QString> saved;
+    QStringList saved;
     saved.reserve(DataGrid->RowCount() - 1);
     for (int row = 1; row < DataGrid->RowCount(); ++row)
-        saved.insert(DataGrid->Cells(1, row));
+        saved.append(DataGrid->Cells(1, row));
     const bool fillsBlankRow =
         DataGrid->AllRowCount() == 1 && DataGrid->RowCount() == 2 && DataGrid->Cells(1, 1).isEmpty();
     const qint64 dataRowsKept = DataGrid->AllRowCount() - (fillsBlankRow ? 1 : 0);
     const qint64 maxDataRows = kMaxGridCells / qMax(1, DataGrid->ColumnCount()) - 1;
 
     TTextImport import(&file);
-    import.IsSaved = [&saved](const QString &phrase) { return saved.contains(phrase); };
+    import.SetSaved(std::move(saved));
     import.MaxNew = qMax<qint64>(0, maxDataRows - dataRowsKept);
     if (!RunWithProgress(import, this))
         return;
@@ -236,8 +235,7 @@ void TDataForm::LoadFromTextFileMIClick()
     default:
         break;
     }
-    saved.clear();
-    const QStringList phrases = import.TakeNewPhrases();
+    QStringList phrases = import.TakeNewPhrases();
     if (!GridFits(DataGrid->ColumnCount(), 1 + dataRowsKept + qMax<qint64>(phrases.size(), fillsBlankRow ? 1 : 0))) {
         ShowWarningMessage(kTooMany.arg(maxDataRows));
         return;
@@ -245,9 +243,10 @@ void TDataForm::LoadFromTextFileMIClick()
     if (!phrases.isEmpty()) {
         TUpdateLock lock(DataGrid);
         // The first may go into the blank row of the empty list; the rest
-        // are appended in one go.
+        // are appended in one go, from the same list without copying it.
         AppendEntry(QString(), phrases.first());
-        DataGrid->AppendRowsWithColumn(1, phrases.sliced(1));
+        phrases.removeFirst();
+        DataGrid->AppendRowsWithColumn(1, phrases);
     }
     RecordWorkingDir(path);
 }

@@ -31,7 +31,75 @@ namespace {
 // A piece at least this long that was gathered over several parts becomes
 // the phrase itself instead of being copied.
 constexpr qsizetype kTakeOverPiece = 64 * 1024;
+
+quint64 Mix(quint64 h, quint64 word)
+{
+    h ^= word;
+    h *= 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
 } // namespace
+
+quint32 ImportHash(QStringView s)
+{
+    // The folded code units, as QString::toCaseFolded gives them, are taken
+    // four at a time into one 64-bit word. Four ASCII units that start a
+    // word are folded together; any other unit is folded on its own.
+    const char16_t *p = s.utf16();
+    const char16_t *const end = p + s.size();
+    quint64 h = 0x243F6A8885A308D3ull;
+    quint64 word = 0;
+    int inWord = 0;
+    qsizetype units = 0;
+    const auto put = [&](char16_t u) {
+        word |= quint64(u) << (16 * inWord);
+        ++units;
+        if (++inWord == 4) {
+            h = Mix(h, word);
+            word = 0;
+            inWord = 0;
+        }
+    };
+    while (p != end) {
+        if (inWord == 0 && end - p >= 4) {
+            quint64 w = qFromLittleEndian<quint64>(p);
+            if ((w & 0xFF80FF80FF80FF80ull) == 0) {
+                // Bit 7 of a unit: at least 'A' and, in the second, past 'Z'.
+                const quint64 fromA = w + 0x003F003F003F003Full;
+                const quint64 pastZ = w + 0x0025002500250025ull;
+                w |= ((fromA & ~pastZ) & 0x0080008000800080ull) >> 2;
+                h = Mix(h, w);
+                units += 4;
+                p += 4;
+                continue;
+            }
+        }
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            put(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+            continue;
+        }
+        char32_t cp = u;
+        if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p))
+            cp = QChar::surrogateToUcs4(u, *p++);
+        const char32_t f = QChar::toCaseFolded(cp);
+        if (QChar::requiresSurrogates(f)) {
+            put(QChar::highSurrogate(f));
+            put(QChar::lowSurrogate(f));
+        } else {
+            put(char16_t(f));
+        }
+    }
+    h = Mix(h, word ^ (quint64(units) << 56));
+    // Every bit of the result depends on every unit (MurmurHash3's finaliser).
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return quint32(h);
+}
 
 void TPhraseSplitter::Feed(QStringView text)
 {
@@ -42,10 +110,15 @@ void TPhraseSplitter::Feed(QStringView text)
     const qsizetype n = text.size();
     m_spans.clear();
     qsizetype start = 0;
+    bool quoted = false;   // whether a double quote is in this part
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i].unicode();
-        if (u > u',' || (u != u',' && u != u'\n' && u != u'\r'))
+        if (u > u',')
             continue;
+        if (u != u',' && u != u'\n' && u != u'\r') {
+            quoted |= u == u'"';
+            continue;
+        }
         if (!m_piece.isEmpty()) {
             m_piece.append(p + start, i - start);
             Piece(m_piece, true);
@@ -56,7 +129,7 @@ void TPhraseSplitter::Feed(QStringView text)
         } else {
             const QStringView trimmed = TrimmedView(QStringView(p + start, i - start));
             if (!trimmed.isEmpty())
-                m_spans.push_back(TSpan{trimmed.data() - p, trimmed.size(), quint32(FoldedHash(trimmed))});
+                m_spans.push_back(TSpan{trimmed.data() - p, trimmed.size(), ImportHash(trimmed)});
         }
         start = i + 1;
     }
@@ -65,7 +138,7 @@ void TPhraseSplitter::Feed(QStringView text)
         if (k + kAhead < m_spans.size() && !m_slots.empty())
             __builtin_prefetch(&m_slots[m_spans[k + kAhead].Hash & (m_slots.size() - 1)]);
         const TSpan &span = m_spans[k];
-        Take(QStringView(p + span.From, span.Size), span.Hash, false);
+        Take(QStringView(p + span.From, span.Size), span.Hash, false, quoted);
     }
     if (start < n)
         m_piece.append(p + start, n - start);
@@ -99,20 +172,27 @@ void TPhraseSplitter::Piece(QStringView text, bool inBuffer)
 {
     const QStringView trimmed = TrimmedView(text);
     if (!trimmed.isEmpty())
-        Take(trimmed, quint32(FoldedHash(trimmed)), inBuffer);
+        Take(trimmed, ImportHash(trimmed), inBuffer, true);
 }
 
-void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer)
+void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer, bool mayHaveQuotes)
 {
     // The piece is compared as trimmed, before its quotes go; the list holds
-    // the texts without them.
-    Grow();
+    // the texts without them. The index is kept at most half full, with
+    // room for the next text.
+    if (size_t(m_list.size() + 1) * 2 > m_slots.size())
+        Grow();
     size_t slot = 0;
     if (Held(trimmed, hash, false, slot))
         return;
-    const qsizetype quotes = trimmed.count(u'"');
+    const bool takeOver = inBuffer && trimmed.size() >= kTakeOverPiece;
+    const qsizetype quotes = mayHaveQuotes ? trimmed.count(u'"') : 0;
+    if (quotes == 0 && !takeOver) {
+        Add(trimmed.toString(), hash, slot, false);
+        return;
+    }
     QString phrase;
-    if (inBuffer && trimmed.size() >= kTakeOverPiece) {
+    if (takeOver) {
         // A long piece is the phrase: its quotes go in place.
         const qsizetype from = trimmed.data() - m_piece.constData();
         const qsizetype to = from + trimmed.size();
@@ -126,8 +206,6 @@ void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer)
         m_piece = QString();
         if (phrase.capacity() - phrase.size() > phrase.size() / 8)
             phrase.squeeze();
-    } else if (quotes == 0) {
-        phrase = trimmed.toString();
     } else {
         phrase.resize(trimmed.size() - quotes);
         QChar *d = phrase.data();
@@ -135,21 +213,22 @@ void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer)
             if (c != u'"')
                 *d++ = c;
     }
-    bool repeats = false;
-    quint32 phraseHash = hash;
-    if (quotes > 0) {
-        phraseHash = quint32(FoldedHash(phrase));
-        repeats = Held(phrase, phraseHash, true, slot);
-        if (repeats) {
-            // Only the first of the equal texts needs a place in the index.
-            while (m_slots[slot].At != 0)
-                slot = (slot + 1) & (m_slots.size() - 1);
-        }
+    const quint32 phraseHash = quotes == 0 ? hash : ImportHash(phrase);
+    const bool repeats = quotes > 0 && Held(phrase, phraseHash, true, slot);
+    if (repeats) {
+        // Only the first of the equal texts needs a place in the index.
+        while (m_slots[slot].At != 0)
+            slot = (slot + 1) & (m_slots.size() - 1);
     }
+    Add(std::move(phrase), phraseHash, slot, repeats);
+}
+
+void TPhraseSplitter::Add(QString &&phrase, quint32 hash, size_t slot, bool repeats)
+{
     m_list.append(std::move(phrase));
-    m_slots[slot] = TSlot{phraseHash, quint32(m_list.size())};
+    m_slots[slot] = TSlot{hash, quint32(m_list.size())};
     if (OnPhrase)
-        OnPhrase(m_list.constLast(), repeats);
+        OnPhrase(m_list.constLast(), hash, repeats);
 }
 
 bool TPhraseSplitter::Held(QStringView text, quint32 hash, bool exact, size_t &free) const
@@ -174,12 +253,26 @@ bool TPhraseSplitter::Held(QStringView text, quint32 hash, bool exact, size_t &f
 
 void TPhraseSplitter::Grow()
 {
-    // Kept at most half full, with room for the next text.
-    if (size_t(m_list.size() + 1) * 2 <= m_slots.size())
+    Rehash(qMax<size_t>(1024, m_slots.size() * 2));
+}
+
+void TPhraseSplitter::Reserve(qsizetype count)
+{
+    if (count <= m_list.size())
         return;
+    m_list.reserve(count);
+    size_t size = qMax<size_t>(1024, m_slots.size());
+    while (size < size_t(count + 1) * 2)
+        size *= 2;
+    if (size > m_slots.size())
+        Rehash(size);
+}
+
+void TPhraseSplitter::Rehash(size_t size)
+{
     std::vector<TSlot> old;
     old.swap(m_slots);
-    m_slots.assign(qMax<size_t>(1024, old.size() * 2), TSlot{0, 0});
+    m_slots.assign(size, TSlot{0, 0});
     const size_t mask = m_slots.size() - 1;
     for (const TSlot &slot : old) {
         if (slot.At == 0)
@@ -222,10 +315,10 @@ TTextImport::TTextImport(QIODevice *file, qint64 block)
     : m_file(file)
     , m_block(qMax<qint64>(4, block))
 {
-    m_splitter.OnPhrase = [this](const QString &phrase, bool repeats) {
+    m_splitter.OnPhrase = [this](const QString &phrase, quint32 hash, bool repeats) {
         if (m_outcome != TOutcome::Running)
             return;
-        if (phrase.isEmpty() || repeats || (IsSaved && IsSaved(phrase))) {
+        if (phrase.isEmpty() || repeats || Saved(phrase, hash) || (IsSaved && IsSaved(phrase))) {
             m_skipped.push_back(m_splitter.List().size() - 1);
             return;
         }
@@ -235,6 +328,41 @@ TTextImport::TTextImport(QIODevice *file, qint64 block)
         }
         ++m_newCount;
     };
+}
+
+void TTextImport::SetSaved(QStringList phrases)
+{
+    m_saved = std::move(phrases);
+    m_savedSlots.clear();
+    if (m_saved.isEmpty())
+        return;
+    // Open addressing with linear probing, at most half full.
+    size_t size = 16;
+    while (size < size_t(m_saved.size()) * 2)
+        size *= 2;
+    m_savedSlots.assign(size, 0);
+    const size_t mask = size - 1;
+    for (qsizetype k = 0; k < m_saved.size(); ++k) {
+        const quint32 hash = ImportHash(m_saved.at(k));
+        size_t i = hash & mask;
+        while (m_savedSlots[i] != 0)
+            i = (i + 1) & mask;
+        m_savedSlots[i] = quint64(hash) << 32 | quint64(k + 1);
+    }
+}
+
+bool TTextImport::Saved(const QString &phrase, quint32 hash) const
+{
+    if (m_savedSlots.empty())
+        return false;
+    const size_t mask = m_savedSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const quint64 slot = m_savedSlots[i];
+        if (slot == 0)
+            return false;
+        if (quint32(slot >> 32) == hash && m_saved.at(qsizetype(quint32(slot)) - 1) == phrase)
+            return true;
+    }
 }
 
 TTextImport::TOutcome TTextImport::Run()
@@ -288,8 +416,19 @@ bool TTextImport::Step()
     m_splitter.Feed(m_text);
     if (m_outcome != TOutcome::Running)
         return false;
-    if (!last)
+    if (!last) {
+        if (m_pos == got && m_pos < m_size) {
+            // The first block tells about how many texts the whole file
+            // holds; the list and its index are made that large at once.
+            // A kept text takes a character and a separator at least.
+            const qint64 seen = m_splitter.List().size();
+            qint64 estimate = qMin(seen * m_size / m_pos + seen / 16, m_size / 2 + 1);
+            if (MaxNew >= 0)
+                estimate = qMin<qint64>(estimate, MaxNew + 1);
+            m_splitter.Reserve(qsizetype(estimate));
+        }
         return true;
+    }
     m_splitter.Finish();
     if (m_outcome != TOutcome::Running)
         return false;
@@ -397,12 +536,16 @@ void TTextImport::Fail(TOutcome why)
     m_outcome = why;
     m_splitter.Reset();
     m_skipped.clear();
+    m_saved.clear();
+    m_savedSlots = {};
 }
 
 QStringList TTextImport::TakeNewPhrases()
 {
     if (m_outcome != TOutcome::Done)
         return QStringList();
+    m_saved.clear();
+    m_savedSlots = {};
     // The import list becomes the result: the texts that are not new are
     // dropped in place.
     QStringList out = m_splitter.TakeList();

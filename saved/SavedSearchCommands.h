@@ -32,16 +32,21 @@ TSavedEntry SplitDefaultEntry(const QString &text);
 // otherwise added with its double quotes removed.
 QStringList ImportPhrasesFromText(const QString &text);
 
+// The import's hash of a text with letter case ignored: texts that
+// FoldedEqual finds equal have the same hash. Faster than FoldedHash on
+// ASCII, whose folding it does four units at a time.
+quint32 ImportHash(QStringView s);
+
 // Builds the import list from text handed over in parts of any size, so that
 // a file never has to be held whole. The list's texts are compared with
 // letter case ignored through an index of their positions, not through
 // folded copies.
 class TPhraseSplitter {
 public:
-    // Each text as it joins the import list; repeats tells that an earlier
-    // text of the list is exactly the same (the two pieces differed only in
-    // their double quotes).
-    std::function<void(const QString &phrase, bool repeats)> OnPhrase;
+    // Each text as it joins the import list, with its ImportHash; repeats
+    // tells that an earlier text of the list is exactly the same (the two
+    // pieces differed only in their double quotes).
+    std::function<void(const QString &phrase, quint32 hash, bool repeats)> OnPhrase;
 
     // The next part of the text; a piece may run on into the next part.
     void Feed(QStringView text);
@@ -49,15 +54,19 @@ public:
     void Finish();
     // Forgets everything, to start the text again.
     void Reset();
+    // Makes room for about `count` texts in the list and its index.
+    void Reserve(qsizetype count);
     const QStringList &List() const { return m_list; }
     // Hands the list over and forgets everything.
     QStringList TakeList();
 
 private:
     void Piece(QStringView text, bool inBuffer);
-    void Take(QStringView trimmed, quint32 hash, bool inBuffer);
+    void Take(QStringView trimmed, quint32 hash, bool inBuffer, bool mayHaveQuotes);
+    void Add(QString &&phrase, quint32 hash, size_t slot, bool repeats);
     bool Held(QStringView text, quint32 hash, bool exact, size_t &free) const;
     void Grow();
+    void Rehash(size_t size);
 
     QStringList m_list;
     QString m_piece;                   // a piece that began in an earlier part
@@ -88,8 +97,12 @@ public:
     // The device must be open and seekable; it is read from its start.
     explicit TTextImport(QIODevice *file, qint64 block = kBlock);
 
-    // Whether the list already holds a phrase (exact comparison); such a
-    // phrase is not new. Set before the first Step().
+    // The phrases the list already holds, exactly as stored; such a phrase
+    // is not new. They are indexed once by the hash that the import takes
+    // of each piece anyway. Set before the first Step().
+    void SetSaved(QStringList phrases);
+    // Asked besides: whether the list already holds a phrase (exact
+    // comparison).
     std::function<bool(const QString &phrase)> IsSaved;
     // The most new phrases the list may gain; one more refuses the file.
     qsizetype MaxNew = -1;
@@ -115,6 +128,7 @@ private:
     enum class TMode { Start, Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1252 };
     bool Decode(const char *p, qsizetype n, bool last);
     bool Check(QStringView text);
+    bool Saved(const QString &phrase, quint32 hash) const;
     void Restart();
     void Fail(TOutcome why);
 
@@ -129,6 +143,8 @@ private:
     QByteArray m_bytes;                // the block read, after what an earlier one left
     QString m_text;                    // the block decoded
     TPhraseSplitter m_splitter;
+    QStringList m_saved;
+    std::vector<quint64> m_savedSlots;  // hash << 32 | (position in m_saved + 1), 0 free
     std::vector<qsizetype> m_skipped;  // positions in the import list of texts that are not new
     qsizetype m_newCount = 0;
 };

@@ -86,6 +86,31 @@ private Q_SLOTS:
         QCOMPARE(ImportPhrasesFromText(text), phrases);
     }
 
+    // Texts equal with letter case ignored share the import's hash, however
+    // their ASCII and other characters fall into its groups of four.
+    void importHashOfCaseTwins_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("ASCII, whole groups") << "Red Shoes. Blue" << "red shoes. blue";
+        QTest::newRow("ASCII, every length") << "ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{" << "abcdefghijklmnopqrstuvwxyz@[`{";
+        QTest::newRow("Kelvin sign against k, groups shifted") << u"\u212aABCDEFGH"_qs << "kabcdefgh";
+        QTest::newRow("k against Kelvin sign inside") << "abcK1234" << u"ABC\u212a1234"_qs;
+        QTest::newRow("beyond ASCII in the middle") << u"xy\u00c4PFELzz"_qs << u"XY\u00e4pfelZZ"_qs;
+        QTest::newRow("letters beyond U+FFFF") << QString::fromUcs4(U"ab\U00010400cdefg") << QString::fromUcs4(U"AB\U00010428CDEFG");
+        const QChar lone(char16_t(0xD800));
+        QTest::newRow("lone surrogate") << QStringLiteral("A") + lone + QStringLiteral("bcde")
+                                        << QStringLiteral("a") + lone + QStringLiteral("BCDE");
+    }
+    void importHashOfCaseTwins()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QVERIFY(FoldedEqual(a, b));
+        QCOMPARE(ImportHash(a), ImportHash(b));
+        QCOMPARE(ImportPhrasesFromText(a + QLatin1Char(',') + b), QStringList{a});
+    }
+
     // The import of file bytes, read in blocks of several sizes: a piece, a
     // character or a byte-order mark split over two blocks must not matter.
     void importFromBytes_data()
@@ -177,6 +202,50 @@ private Q_SLOTS:
         import.MaxNew = maxNew;
         QCOMPARE(int(import.Run()), outcome);
         QCOMPARE(import.TakeNewPhrases(), phrases);
+    }
+
+    // The same through the list's phrases handed over whole, as the window
+    // does, read in blocks of several sizes; and the cases an index of them
+    // by letter-case-blind hash could get wrong.
+    void importAgainstSavedList_data()
+    {
+        importNewPhrasesOnly_data();
+        const int done = int(TTextImport::TOutcome::Done);
+        const int tooMany = int(TTextImport::TOutcome::TooMany);
+        QTest::newRow("a case twin of a saved one is new") << QByteArray("b,c") << QStringList{"B"} << -1 << done << QStringList{"b", "c"};
+        QTest::newRow("twins saved, only the same one skipped") << QByteArray("Red\nred\n\"rED\"\n\"REd\"")
+                                                               << QStringList{"RED", "red", "Red", "rED"} << -1 << done
+                                                               << QStringList{"REd"};
+        QTest::newRow("saved once quotes go") << QByteArray("\"a\",\"b\"\"\",c") << QStringList{"a", "b"} << -1 << done << QStringList{"c"};
+        QTest::newRow("blank row and saved repeats") << QByteArray("x, ,\"\",y") << QStringList{"", "y", "y"} << -1 << done << QStringList{"x"};
+        QStringList many;
+        QByteArray bytes;
+        QStringList fresh;
+        for (int i = 0; i < 3000; ++i) {
+            many << QStringLiteral("phrase %1").arg(i);
+            bytes += QStringLiteral("Phrase %1,phrase %1\n").arg(i).toUtf8();
+            fresh << QStringLiteral("Phrase %1").arg(i);
+        }
+        QTest::newRow("thousands saved, their case twins new") << bytes << many << -1 << done << fresh;
+        QTest::newRow("thousands, one more than allowed") << bytes << many << 2999 << tooMany << QStringList();
+        QTest::newRow("thousands, as many as allowed") << bytes << many << 3000 << done << fresh;
+    }
+    void importAgainstSavedList()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, saved);
+        QFETCH(int, maxNew);
+        QFETCH(int, outcome);
+        QFETCH(QStringList, phrases);
+        for (qint64 block : {qint64(1), qint64(3), qint64(64), TTextImport::kBlock}) {
+            QBuffer file(&bytes);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            TTextImport import(&file, block);
+            import.SetSaved(saved);
+            import.MaxNew = maxNew;
+            QCOMPARE(int(import.Run()), outcome);
+            QCOMPARE(import.TakeNewPhrases(), phrases);
+        }
     }
 
     void importOfOneHugePiece()
