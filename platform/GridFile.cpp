@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/FileIO.h"
 #include "platform/GridData.h"
+#include "platform/PositionIndex.h"
 #include "platform/Strings.h"
 #include "platform/TextCodec.h"
 
@@ -325,8 +326,8 @@ qsizetype FindComma(const char16_t *p, qsizetype n, qsizetype from)
 }
 
 // The texts of one column: a text met again is handed out as the copy made
-// the first time (a group name over many entries is held once). The copies
-// are found by an open-addressed table of twice as many slots as texts.
+// the first time (a group name over many entries is held once), found by its
+// place in the column's list of texts.
 class TColumnTexts {
 public:
     QString Take(QStringView text)
@@ -336,35 +337,27 @@ public:
         // Entries of one group often follow each other.
         if (m_last >= 0 && QStringView(m_texts[size_t(m_last)]) == text)
             return m_texts[size_t(m_last)];
-        if (m_slots.empty())
-            m_slots.resize(kSlots);
         const quint32 hash = HashOf(text);
-        for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-            TSlot &slot = m_slots[i];
-            if (slot.Index < 0) {
-                if (m_texts.size() == kMaxSharedTexts) {
-                    m_full = true;
-                    m_last = -1;
-                    m_slots = {};
-                    m_texts = {};
-                    return text.toString();
-                }
-                slot = {hash, qint32(m_texts.size())};
-                m_texts.push_back(text.toString());
-                m_last = slot.Index;
-                return m_texts.back();
-            }
-            if (slot.Hash == hash && QStringView(m_texts[size_t(slot.Index)]) == text) {
-                m_last = slot.Index;
-                return m_texts[size_t(slot.Index)];
-            }
+        m_index.Reserve(qMin(m_texts.size() + 1, kMaxSharedTexts));
+        size_t slot = 0;
+        if (m_index.Find(hash, [&](size_t at) { return QStringView(m_texts[at]) == text; }, slot)) {
+            m_last = qint32(m_index.PositionAt(slot));
+            return m_texts[size_t(m_last)];
         }
+        if (m_texts.size() == kMaxSharedTexts) {
+            m_full = true;
+            m_last = -1;
+            m_index.Clear();
+            m_texts = {};
+            return text.toString();
+        }
+        m_index.Put(slot, hash, m_texts.size());
+        m_texts.push_back(text.toString());
+        m_last = qint32(m_texts.size() - 1);
+        return m_texts.back();
     }
 
 private:
-    static constexpr size_t kSlots = 2 * kMaxSharedTexts;
-    static_assert((kSlots & (kSlots - 1)) == 0, "the slot count is a power of two");
-
     // FNV-1a over the units: the texts are short.
     static quint32 HashOf(QStringView text)
     {
@@ -374,11 +367,7 @@ private:
         return h;
     }
 
-    struct TSlot {
-        quint32 Hash = 0;
-        qint32 Index = -1;   // into m_texts; -1 while free
-    };
-    std::vector<TSlot> m_slots;
+    TPositionIndex m_index;
     std::vector<QString> m_texts;
     qint32 m_last = -1;   // the text handed out last
     bool m_full = false;

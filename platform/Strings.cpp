@@ -1,5 +1,7 @@
 #include "platform/Strings.h"
 
+#include <QtEndian>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -80,6 +82,13 @@ QString AsciiLower(const QString &s)
 namespace {
 
 // The code units of a text's case-folded form, one at a time.
+quint64 Mix(quint64 h, quint64 word)
+{
+    h ^= word;
+    h *= 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
 class TFoldedUnits {
 public:
     explicit TFoldedUnits(QStringView s) : m_p(s.data()), m_end(s.data() + s.size()) {}
@@ -152,23 +161,64 @@ bool FoldedEqual(QStringView a, QStringView b)
     return FoldedCompare(a, b) == 0;
 }
 
-size_t FoldedHash(QStringView s)
+quint32 FoldedHash(QStringView s)
 {
-    // FNV-1a over the folded code units.
-    quint64 h = 0xcbf29ce484222325ull;
-    TFoldedUnits f(s);
-    char16_t u = 0;
-    while (f.Next(u)) {
-        h ^= u;
-        h *= 0x100000001b3ull;
+    // The folded code units, as QString::toCaseFolded gives them, are taken
+    // four at a time into one 64-bit word. Four ASCII units that start a
+    // word are folded together; any other unit is folded on its own.
+    const char16_t *p = s.utf16();
+    const char16_t *const end = p + s.size();
+    quint64 h = 0x243F6A8885A308D3ull;
+    quint64 word = 0;
+    int inWord = 0;
+    qsizetype units = 0;
+    const auto put = [&](char16_t u) {
+        word |= quint64(u) << (16 * inWord);
+        ++units;
+        if (++inWord == 4) {
+            h = Mix(h, word);
+            word = 0;
+            inWord = 0;
+        }
+    };
+    while (p != end) {
+        if (inWord == 0 && end - p >= 4) {
+            quint64 w = qFromLittleEndian<quint64>(p);
+            if ((w & 0xFF80FF80FF80FF80ull) == 0) {
+                // Bit 7 of a unit: at least 'A' and, in the second, past 'Z'.
+                const quint64 fromA = w + 0x003F003F003F003Full;
+                const quint64 pastZ = w + 0x0025002500250025ull;
+                w |= ((fromA & ~pastZ) & 0x0080008000800080ull) >> 2;
+                h = Mix(h, w);
+                units += 4;
+                p += 4;
+                continue;
+            }
+        }
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            put(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+            continue;
+        }
+        char32_t cp = u;
+        if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p))
+            cp = QChar::surrogateToUcs4(u, *p++);
+        const char32_t f = QChar::toCaseFolded(cp);
+        if (QChar::requiresSurrogates(f)) {
+            put(QChar::highSurrogate(f));
+            put(QChar::lowSurrogate(f));
+        } else {
+            put(char16_t(f));
+        }
     }
+    h = Mix(h, word ^ (quint64(units) << 56));
     // Every bit of the result depends on every unit (MurmurHash3's finaliser).
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
     h *= 0xc4ceb9fe1a85ec53ull;
     h ^= h >> 33;
-    return size_t(h);
+    return quint32(h);
 }
 
 QString FormatGeneral(double value, const QString &decimalSeparator)

@@ -23,8 +23,9 @@ QString AsciiLower(const QString &s);
 // when one is the start of the other.
 int FoldedCompare(QStringView a, QStringView b);
 bool FoldedEqual(QStringView a, QStringView b);
-// A hash that equal folded texts share.
-size_t FoldedHash(QStringView s);
+// A hash that texts FoldedEqual finds equal share. Plain ASCII is folded
+// four units at a time.
+quint32 FoldedHash(QStringView s);
 
 // A number in the general format: the shortest form with at most 15
 // significant digits and no trailing zeros, with the given decimal

@@ -32,74 +32,9 @@ namespace {
 // the phrase itself instead of being copied.
 constexpr qsizetype kTakeOverPiece = 64 * 1024;
 
-quint64 Mix(quint64 h, quint64 word)
-{
-    h ^= word;
-    h *= 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 29);
-}
 
 } // namespace
 
-quint32 ImportHash(QStringView s)
-{
-    // The folded code units, as QString::toCaseFolded gives them, are taken
-    // four at a time into one 64-bit word. Four ASCII units that start a
-    // word are folded together; any other unit is folded on its own.
-    const char16_t *p = s.utf16();
-    const char16_t *const end = p + s.size();
-    quint64 h = 0x243F6A8885A308D3ull;
-    quint64 word = 0;
-    int inWord = 0;
-    qsizetype units = 0;
-    const auto put = [&](char16_t u) {
-        word |= quint64(u) << (16 * inWord);
-        ++units;
-        if (++inWord == 4) {
-            h = Mix(h, word);
-            word = 0;
-            inWord = 0;
-        }
-    };
-    while (p != end) {
-        if (inWord == 0 && end - p >= 4) {
-            quint64 w = qFromLittleEndian<quint64>(p);
-            if ((w & 0xFF80FF80FF80FF80ull) == 0) {
-                // Bit 7 of a unit: at least 'A' and, in the second, past 'Z'.
-                const quint64 fromA = w + 0x003F003F003F003Full;
-                const quint64 pastZ = w + 0x0025002500250025ull;
-                w |= ((fromA & ~pastZ) & 0x0080008000800080ull) >> 2;
-                h = Mix(h, w);
-                units += 4;
-                p += 4;
-                continue;
-            }
-        }
-        const char16_t u = *p++;
-        if (u < 0x80) {
-            put(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
-            continue;
-        }
-        char32_t cp = u;
-        if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p))
-            cp = QChar::surrogateToUcs4(u, *p++);
-        const char32_t f = QChar::toCaseFolded(cp);
-        if (QChar::requiresSurrogates(f)) {
-            put(QChar::highSurrogate(f));
-            put(QChar::lowSurrogate(f));
-        } else {
-            put(char16_t(f));
-        }
-    }
-    h = Mix(h, word ^ (quint64(units) << 56));
-    // Every bit of the result depends on every unit (MurmurHash3's finaliser).
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 33;
-    return quint32(h);
-}
 
 void TPhraseSplitter::Feed(QStringView text)
 {
@@ -129,7 +64,7 @@ void TPhraseSplitter::Feed(QStringView text)
         } else {
             const QStringView trimmed = TrimmedView(QStringView(p + start, i - start));
             if (!trimmed.isEmpty())
-                m_spans.push_back(TSpan{trimmed.data() - p, trimmed.size(), ImportHash(trimmed)});
+                m_spans.push_back(TSpan{trimmed.data() - p, trimmed.size(), FoldedHash(trimmed)});
         }
         start = i + 1;
     }
@@ -172,7 +107,7 @@ void TPhraseSplitter::Piece(QStringView text, bool inBuffer)
 {
     const QStringView trimmed = TrimmedView(text);
     if (!trimmed.isEmpty())
-        Take(trimmed, ImportHash(trimmed), inBuffer, true);
+        Take(trimmed, FoldedHash(trimmed), inBuffer, true);
 }
 
 void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer, bool mayHaveQuotes)
@@ -213,7 +148,7 @@ void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer, boo
             if (c != u'"')
                 *d++ = c;
     }
-    const quint32 phraseHash = quotes == 0 ? hash : ImportHash(phrase);
+    const quint32 phraseHash = quotes == 0 ? hash : FoldedHash(phrase);
     const bool repeats = quotes > 0 && Held(phrase, phraseHash, true, slot);
     if (repeats) {
         // Only the first of the equal texts needs a place in the index.
@@ -251,11 +186,6 @@ bool TPhraseSplitter::Held(QStringView text, quint32 hash, bool exact, size_t &f
     }
 }
 
-void TPhraseSplitter::Grow()
-{
-    Rehash(qMax<size_t>(1024, m_slots.size() * 2));
-}
-
 void TPhraseSplitter::Reserve(qsizetype count)
 {
     if (count <= m_list.size())
@@ -266,6 +196,11 @@ void TPhraseSplitter::Reserve(qsizetype count)
         size *= 2;
     if (size > m_slots.size())
         Rehash(size);
+}
+
+void TPhraseSplitter::Grow()
+{
+    Rehash(qMax<size_t>(1024, m_slots.size() * 2));
 }
 
 void TPhraseSplitter::Rehash(size_t size)
@@ -333,36 +268,22 @@ TTextImport::TTextImport(QIODevice *file, qint64 block)
 void TTextImport::SetSaved(QStringList phrases)
 {
     m_saved = std::move(phrases);
-    m_savedSlots.clear();
-    if (m_saved.isEmpty())
-        return;
-    // Open addressing with linear probing, at most half full.
-    size_t size = 16;
-    while (size < size_t(m_saved.size()) * 2)
-        size *= 2;
-    m_savedSlots.assign(size, 0);
-    const size_t mask = size - 1;
+    m_savedIndex.Clear();
+    m_savedIndex.Reserve(size_t(m_saved.size()));
     for (qsizetype k = 0; k < m_saved.size(); ++k) {
-        const quint32 hash = ImportHash(m_saved.at(k));
-        size_t i = hash & mask;
-        while (m_savedSlots[i] != 0)
-            i = (i + 1) & mask;
-        m_savedSlots[i] = quint64(hash) << 32 | quint64(k + 1);
+        const QString &phrase = m_saved.at(k);
+        const quint32 hash = FoldedHash(phrase);
+        size_t slot = 0;
+        // A phrase the list holds twice is found by its first place.
+        if (!m_savedIndex.Find(hash, [&](size_t at) { return m_saved.at(qsizetype(at)) == phrase; }, slot))
+            m_savedIndex.Put(slot, hash, size_t(k));
     }
 }
 
 bool TTextImport::Saved(const QString &phrase, quint32 hash) const
 {
-    if (m_savedSlots.empty())
-        return false;
-    const size_t mask = m_savedSlots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const quint64 slot = m_savedSlots[i];
-        if (slot == 0)
-            return false;
-        if (quint32(slot >> 32) == hash && m_saved.at(qsizetype(quint32(slot)) - 1) == phrase)
-            return true;
-    }
+    size_t slot = 0;
+    return m_savedIndex.Find(hash, [&](size_t at) { return m_saved.at(qsizetype(at)) == phrase; }, slot);
 }
 
 TTextImport::TOutcome TTextImport::Run()
@@ -537,7 +458,7 @@ void TTextImport::Fail(TOutcome why)
     m_splitter.Reset();
     m_skipped.clear();
     m_saved.clear();
-    m_savedSlots = {};
+    m_savedIndex.Clear();
 }
 
 QStringList TTextImport::TakeNewPhrases()
@@ -545,7 +466,7 @@ QStringList TTextImport::TakeNewPhrases()
     if (m_outcome != TOutcome::Done)
         return QStringList();
     m_saved.clear();
-    m_savedSlots = {};
+    m_savedIndex.Clear();
     // The import list becomes the result: the texts that are not new are
     // dropped in place.
     QStringList out = m_splitter.TakeList();
@@ -572,38 +493,17 @@ void TGroupNames::Add(const QString &group)
     const QStringView name = TrimmedView(group);
     if (name.isEmpty())
         return;
-    Grow();
-    const size_t hash = FoldedHash(name);
-    const size_t mask = m_slots.size() - 1;
-    size_t i = hash & mask;
-    for (; m_slots[i].At != 0; i = (i + 1) & mask) {
-        if (m_slots[i].Hash != hash)
-            continue;
-        const TName &held = m_names[size_t(m_slots[i].At - 1)];
-        if (FoldedEqual(QStringView(held.Text).sliced(held.From, held.Size), name))
-            return;
-    }
-    m_names.push_back(TName{group, name.data() - group.constData(), name.size()});
-    m_slots[i] = TSlot{hash, int(m_names.size())};
-}
-
-void TGroupNames::Grow()
-{
-    // Kept at most half full, with room for the next name.
-    if ((m_names.size() + 1) * 2 <= m_slots.size())
+    m_index.Reserve(m_names.size() + 1);
+    const quint32 hash = FoldedHash(name);
+    size_t slot = 0;
+    const bool held = m_index.Find(hash, [&](size_t at) {
+        const TName &other = m_names[at];
+        return FoldedEqual(QStringView(other.Text).sliced(other.From, other.Size), name);
+    }, slot);
+    if (held)
         return;
-    std::vector<TSlot> old;
-    old.swap(m_slots);
-    m_slots.resize(qMax<size_t>(64, old.size() * 2));
-    const size_t mask = m_slots.size() - 1;
-    for (const TSlot &slot : old) {
-        if (slot.At == 0)
-            continue;
-        size_t i = slot.Hash & mask;
-        while (m_slots[i].At != 0)
-            i = (i + 1) & mask;
-        m_slots[i] = slot;
-    }
+    m_names.push_back(TName{group, name.data() - group.constData(), name.size()});
+    m_index.Put(slot, hash, m_names.size() - 1);
 }
 
 QString TotalSavedText(const TSavedTotals &t)

@@ -3,10 +3,10 @@
 // that they can be tested, measured and fuzzed on their own: the split of a
 // default entry, the import's splitting of a text file, the lines of a text
 // export, the clipboard text and the two status totals.
+#include "platform/PositionIndex.h"
 #include "platform/Strings.h"
 
 #include <QByteArray>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -32,18 +32,13 @@ TSavedEntry SplitDefaultEntry(const QString &text);
 // otherwise added with its double quotes removed.
 QStringList ImportPhrasesFromText(const QString &text);
 
-// The import's hash of a text with letter case ignored: texts that
-// FoldedEqual finds equal have the same hash. Faster than FoldedHash on
-// ASCII, whose folding it does four units at a time.
-quint32 ImportHash(QStringView s);
-
 // Builds the import list from text handed over in parts of any size, so that
 // a file never has to be held whole. The list's texts are compared with
 // letter case ignored through an index of their positions, not through
 // folded copies.
 class TPhraseSplitter {
 public:
-    // Each text as it joins the import list, with its ImportHash; repeats
+    // Each text as it joins the import list, with its FoldedHash; repeats
     // tells that an earlier text of the list is exactly the same (the two
     // pieces differed only in their double quotes).
     std::function<void(const QString &phrase, quint32 hash, bool repeats)> OnPhrase;
@@ -70,6 +65,9 @@ private:
 
     QStringList m_list;
     QString m_piece;                   // a piece that began in an earlier part
+    // The list's texts by FoldedHash, kept apart from TPositionIndex: the
+    // import prefetches its slots a few pieces ahead, and measured slower
+    // through the shared index.
     struct TSlot { quint32 Hash; quint32 At; };   // At: list position + 1, 0 free
     std::vector<TSlot> m_slots;
     struct TSpan { qsizetype From; qsizetype Size; quint32 Hash; };
@@ -144,7 +142,7 @@ private:
     QString m_text;                    // the block decoded
     TPhraseSplitter m_splitter;
     QStringList m_saved;
-    std::vector<quint64> m_savedSlots;  // hash << 32 | (position in m_saved + 1), 0 free
+    TPositionIndex m_savedIndex;        // m_saved by FoldedHash
     std::vector<qsizetype> m_skipped;  // positions in the import list of texts that are not new
     qsizetype m_newCount = 0;
 };
@@ -234,19 +232,14 @@ public:
     int Count() const { return int(m_names.size()); }
 
 private:
-    struct TSlot {
-        size_t Hash = 0;
-        int At = 0;   // 1 + index into m_names, 0 for a free slot
-    };
     struct TName {
         QString Text;
         qsizetype From = 0;
         qsizetype Size = 0;
     };
-    void Grow();
 
     std::vector<TName> m_names;
-    std::vector<TSlot> m_slots;
+    TPositionIndex m_index;   // m_names by FoldedHash
 };
 
 // rowCount is the grid's row count (header row included); cell(col, row)

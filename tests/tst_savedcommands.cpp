@@ -107,7 +107,7 @@ private Q_SLOTS:
         QFETCH(QString, a);
         QFETCH(QString, b);
         QVERIFY(FoldedEqual(a, b));
-        QCOMPARE(ImportHash(a), ImportHash(b));
+        QCOMPARE(FoldedHash(a), FoldedHash(b));
         QCOMPARE(ImportPhrasesFromText(a + QLatin1Char(',') + b), QStringList{a});
     }
 
