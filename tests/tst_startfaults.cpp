@@ -62,7 +62,9 @@ QString MakeBadFile(const QString &path, const QString &kind)
     return QStringLiteral("File contains no data or corrupt file");
 }
 
-// Xvfb on a display it picks itself, for the life of the object.
+// Xvfb on a display it picks itself, for the life of the object. It does not
+// reset when its last client leaves: between two rows no client is
+// connected, and a server in the middle of its reset refuses the next one.
 class TDisplay {
 public:
     ~TDisplay()
@@ -81,7 +83,7 @@ public:
         for (const char *tool : {"Xvfb", "xdotool"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 return QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
-        m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
         QByteArray out;
         QDeadlineTimer deadline(20000);
         while (!out.contains('\n') && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
