@@ -3,12 +3,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,8 +49,10 @@ TFileStamp StampOf(const struct stat &st)
     stamp.Size = qint64(st.st_size);
 #if defined(__APPLE__)
     stamp.ModifiedNs = qint64(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
+    stamp.ChangedNs = qint64(st.st_ctimespec.tv_sec) * 1000000000 + st.st_ctimespec.tv_nsec;
 #else
     stamp.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.ChangedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 #endif
     return stamp;
 }
@@ -59,27 +65,6 @@ TFileStamp FileStampOf(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return TFileStamp();
     return StampOf(st);
-}
-
-TFileStamp FileStampOf(const QFile &file)
-{
-    struct stat st {};
-    if (file.handle() < 0 || ::fstat(file.handle(), &st) != 0)
-        return TFileStamp();
-    return StampOf(st);
-}
-
-bool OpenRegularFileNoWait(QFile &file, const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
 }
 
 namespace {
@@ -161,6 +146,59 @@ QString KeepCopyAside(const QString &path, const QString &suffix)
         return target;
     }
     throw EFileError(QStringLiteral("Cannot keep a copy of file \"%1\". Every name for it is taken").arg(path));
+}
+
+QString WriteAside(const QString &path, const QString &suffix, const QByteArray &bytes)
+{
+    QTemporaryFile temp(path + QStringLiteral(".new-XXXXXX"));
+    if (!temp.open())
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(temp.fileTemplate(), temp.errorString()));
+    if (temp.write(bytes) != bytes.size() || !temp.flush() || ::fsync(temp.handle()) != 0)
+        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(temp.fileName(), temp.errorString()));
+    const QByteArray from = QFile::encodeName(temp.fileName());
+    for (int n = 1; n <= kMaxAsideNames; ++n) {
+        const QString target = AsideName(path, suffix, n);
+        if (RenameNoReplace(from, QFile::encodeName(target))) {
+            temp.setAutoRemove(false);
+            return target;
+        }
+        if (errno != EEXIST)
+            throw EFileError(QStringLiteral("Cannot move file \"%1\" to \"%2\". %3")
+                                 .arg(temp.fileName(), target, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    throw EFileError(QStringLiteral("Cannot keep file \"%1\" aside. Every name for it is taken").arg(path));
+}
+
+TFolderLock::TFolderLock(const QString &folder, int timeoutMs)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK) {
+            // No locks on this file system: nothing to wait for.
+            ::close(fd);
+            return;
+        }
+        if (deadline.hasExpired()) {
+            ::close(fd);
+            throw EFileError(QStringLiteral("Another copy of Quellbrook has been saving in \"%1\" for more than %2 "
+                                            "seconds, so nothing was saved. Try again in a moment")
+                                 .arg(folder)
+                                 .arg(timeoutMs / 1000.0));
+        }
+        QThread::msleep(10);
+    }
+    m_fd = fd;
+}
+
+TFolderLock::~TFolderLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);   // closing the only descriptor gives the lock back
 }
 
 void WriteFileAtomically(const QString &path, const QByteArray &bytes)

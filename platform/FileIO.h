@@ -22,26 +22,24 @@ void OpenRegularFile(class QFile &file, const QString &path);
 void WriteFileAtomically(const QString &path, const QByteArray &bytes);
 
 // What tells one version of a file from the next without reading it: the
-// file a path names (device and inode), its size and its modification time.
-// Every write of the program's own files makes a new file and renames it over
-// the old one, so each write gives a new stamp.
+// file a path names (device and inode), its size, its modification time and
+// its status change time. Every write of the program's own files makes a new
+// file and renames it over the old one, so each write gives a new stamp. A
+// program that writes in place and then sets the size and modification time
+// back (cp, then touch -r) still moves the change time, which only the
+// system sets.
 struct TFileStamp {
     bool Exists = false;
     quint64 Device = 0;
     quint64 Inode = 0;
     qint64 Size = 0;
     qint64 ModifiedNs = 0;
+    qint64 ChangedNs = 0;
     bool operator==(const TFileStamp &) const = default;
 };
 // The stamp of what path names now (a link is followed); Exists is false
 // when nothing is there.
 TFileStamp FileStampOf(const QString &path);
-// The stamp of an open file, whatever name it has now.
-TFileStamp FileStampOf(const class QFile &file);
-// Opens the regular file at path for reading, without waiting: false, and
-// nothing opened, when it cannot be opened or is no regular file (a named
-// pipe put there is not waited on).
-bool OpenRegularFileNoWait(class QFile &file, const QString &path);
 
 // Moves the file (or whatever else) at path to path + suffix, or to
 // path + suffix + "-2", "-3"... when that name is taken: an earlier kept
@@ -54,3 +52,27 @@ QString MoveAside(const QString &path, const QString &suffix);
 // system allows one, else a byte copy. Returns the copy's path; throws
 // EFileError when no copy could be made.
 QString KeepCopyAside(const QString &path, const QString &suffix);
+// Writes bytes to a new file under the same kind of free name beside path
+// (path + suffix, then "-2", "-3"...), never replacing a file: the bytes
+// reach the disk under a temporary name first. Returns the new path; throws
+// EFileError when it cannot be written.
+QString WriteAside(const QString &path, const QString &suffix, const QByteArray &bytes);
+
+// An advisory lock on a folder, held while the object lives (flock on the
+// folder itself: it adds no file, and the system gives it back when the
+// process ends, however it ends). Copies of the program that take it around
+// the same work never run that work at once. The constructor waits at most
+// timeoutMs for another holder; then it throws EFileError. A folder that
+// cannot be opened, or a file system without such locks, gives no lock and
+// no error: the work goes on unlocked.
+class TFolderLock {
+public:
+    TFolderLock(const QString &folder, int timeoutMs);
+    ~TFolderLock();
+    TFolderLock(const TFolderLock &) = delete;
+    TFolderLock &operator=(const TFolderLock &) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};

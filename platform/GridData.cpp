@@ -113,6 +113,13 @@ QString TGridData::AllCells(int col, int index) const
     return m_cells[size_t(index) * m_colCount + col];
 }
 
+QStringView TGridData::AllCellView(int col, int index) const
+{
+    if (col < 0 || col >= m_colCount || index < 0 || index >= AllRowCount())
+        return QStringView();
+    return m_cells[size_t(index) * m_colCount + col];
+}
+
 bool TGridData::IsRowHidden(int index) const
 {
     return index >= 0 && index < AllRowCount() && m_hidden[size_t(index)];

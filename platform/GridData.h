@@ -74,6 +74,8 @@ public:
     bool SetCells(int col, int row, const QString &text);
     // Text of a cell of data row `index` (0-based over ALL rows, hidden ones included); empty outside.
     QString AllCells(int col, int index) const;
+    // The same text as a view, valid while the cell is unchanged.
+    QStringView AllCellView(int col, int index) const;
     // Whether data row `index` (0-based over all rows) is hidden by the filter.
     bool IsRowHidden(int index) const;
 

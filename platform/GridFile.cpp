@@ -325,6 +325,38 @@ qsizetype FindComma(const char16_t *p, qsizetype n, qsizetype from)
     return -1;
 }
 
+// The columns and rows of a count line "C,R"; an empty line leaves both
+// as they are.
+void ReadCountLine(QStringView line, int &cols, int &rows)
+{
+    if (line.isEmpty())
+        return;
+    const qsizetype comma = line.indexOf(QLatin1Char(','));
+    cols = comma < 0 ? 0 : GridReadInt(line.left(comma));
+    rows = comma < 0 ? 0 : GridReadInt(line.mid(comma + 1));
+}
+
+// The fields of a cell line "col,row,text"; false for a line that sets no
+// cell: lines with fewer than two commas come from no writer, and negative
+// numbers address nothing.
+bool ReadCellLine(const char16_t *line, qsizetype len, int &col, int &row, QStringView &text)
+{
+    const qsizetype c1 = FindComma(line, len, 0);
+    if (c1 < 0)
+        return false;
+    const qsizetype c2 = FindComma(line, len, c1 + 1);
+    if (c2 < 0)
+        return false;
+    col = PlainNumber(line, c1);
+    if (col < 0)
+        col = GridReadInt(QStringView(line, c1));
+    row = PlainNumber(line + c1 + 1, c2 - c1 - 1);
+    if (row < 0)
+        row = GridReadInt(QStringView(line + c1 + 1, c2 - c1 - 1));
+    text = QStringView(line + c2 + 1, len - c2 - 1);
+    return col >= 0 && row >= 0;
+}
+
 // The texts of one column: a text met again is handed out as the copy made
 // the first time (a group name over many entries is held once), found by its
 // place in the column's list of texts.
@@ -414,11 +446,7 @@ private:
     {
         int cols = m_grid.m_colCount;
         int rows = m_grid.RowCount();
-        if (!line.isEmpty()) {
-            const qsizetype comma = line.indexOf(QLatin1Char(','));
-            cols = comma < 0 ? 0 : GridReadInt(line.left(comma));
-            rows = comma < 0 ? 0 : GridReadInt(line.mid(comma + 1));
-        }
+        ReadCountLine(line, cols, rows);
         // Rows hidden by a filter stay beside the file's rows: they count.
         if (!GridFits(cols, qint64(rows) + m_grid.m_hiddenCount))
             return false;
@@ -477,22 +505,11 @@ private:
                 m_grid.m_widths[size_t(col)] = float(GridReadInt(text.mid(comma + 1)));
             return;
         }
-        // Lines with fewer than two commas come from no writer: skipped.
-        const qsizetype c1 = FindComma(line, len, 0);
-        if (c1 < 0)
+        int col = 0;
+        int row = 0;
+        QStringView text;
+        if (!ReadCellLine(line, len, col, row, text) || col >= cols || row >= m_rowCount)
             return;
-        const qsizetype c2 = FindComma(line, len, c1 + 1);
-        if (c2 < 0)
-            return;
-        int col = PlainNumber(line, c1);
-        if (col < 0)
-            col = GridReadInt(QStringView(line, c1));
-        int row = PlainNumber(line + c1 + 1, c2 - c1 - 1);
-        if (row < 0)
-            row = GridReadInt(QStringView(line + c1 + 1, c2 - c1 - 1));
-        if (col < 0 || col >= cols || row < 0 || row >= m_rowCount)
-            return;
-        const QStringView text(line + c2 + 1, len - c2 - 1);
         QString cell = HoldsEscape(text.utf16(), text.utf16() + text.size()) ? GridUnescapeText(text.toString())
                                                                             : m_texts[size_t(col)].Take(text);
         if (row == 0)
@@ -511,6 +528,122 @@ private:
     const char16_t *m_nextBS = nullptr;
     std::vector<TColumnTexts> m_texts;
 };
+
+namespace {
+
+// Feeds the rest of a UTF-16 LE file to a line reader: read in blocks into
+// one buffer, each block's whole lines taken and the unfinished rest moved
+// to the front for the next. A line longer than the buffer makes room for
+// the rest of the file at once, rather than growing step by step. Stops
+// when the reader refuses the file or wants no more.
+template <class Reader, class ReadError>
+void ReadBlocks(QFile &f, Reader &reader, const ReadError &readError)
+{
+    QByteArray buffer(2 * kGridReadBlock, Qt::Uninitialized);
+    qsizetype filled = 0;   // bytes in the buffer
+    bool atEnd = false;
+    while (!atEnd && !reader.Refused()) {
+        if (buffer.size() - filled < kGridReadBlock)
+            buffer.resize(filled + qMax(kGridReadBlock, f.bytesAvailable()));
+        const qint64 got = f.read(buffer.data() + filled, buffer.size() - filled);
+        if (got < 0)
+            throw readError();
+        filled += got;
+        atEnd = got == 0;
+        const qsizetype used =
+            reader.Read(reinterpret_cast<const char16_t *>(buffer.constData()), filled / 2, atEnd) * 2;
+        if (used > 0) {
+            filled -= used;
+            std::memmove(buffer.data(), buffer.constData() + used, size_t(filled));
+        }
+    }
+}
+
+// The lines of a grid text file handed to a sink cell by cell, as a load
+// into a cleared grid would take them, with nothing kept.
+class TCellReader {
+public:
+    explicit TCellReader(const TGridCellSink &onCell)
+        : m_onCell(onCell)
+    {
+    }
+
+    qsizetype Read(const char16_t *p, qsizetype n, bool atEnd)
+    {
+        const TLineRun run = ForEachLine(p, n, atEnd, m_scanned, [this](const char16_t *line, qsizetype len) {
+            if (m_taken)
+                return DataLine(line, len);
+            // A cleared grid: two columns and the header row.
+            ReadCountLine(QStringView(line, len), m_cols, m_rows);
+            m_taken = GridFits(m_cols, m_rows);
+            m_refused = !m_taken;
+            return m_taken;
+        });
+        m_scanned = run.Scanned;
+        return run.Used;
+    }
+    bool Taken() const { return m_taken; }
+    // Whether the reading is over before the file's end: refused, or the
+    // sink wants no more.
+    bool Refused() const { return m_refused || m_stopped; }
+    int Columns() const { return m_cols; }
+    int Rows() const { return m_rows; }
+
+private:
+    bool DataLine(const char16_t *line, qsizetype len)
+    {
+        int col = 0;
+        int row = 0;
+        QStringView text;
+        if ((len >= 2 && line[0] == u'c' && line[1] == u'w') || !ReadCellLine(line, len, col, row, text)
+            || col >= m_cols || row == 0 || row >= m_rows)
+            return true;
+        if (text.contains(QChar(kBS))) {
+            m_unescaped = GridUnescapeText(text.toString());
+            text = m_unescaped;
+        }
+        m_stopped = !m_onCell(col, row, text);
+        return !m_stopped;
+    }
+
+    const TGridCellSink &m_onCell;
+    int m_cols = 2;
+    int m_rows = 1;
+    bool m_taken = false;
+    bool m_refused = false;
+    bool m_stopped = false;
+    qsizetype m_scanned = 0;
+    QString m_unescaped;
+};
+
+} // namespace
+
+void ReadGridFileCells(const QString &path, const TGridCellSink &onCell, int *cols, int *rows)
+{
+    QFile f;
+    OpenRegularFile(f, path);
+    auto readError = [&] {
+        return EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
+    };
+    TCellReader reader(onCell);
+    if (f.peek(2) != QByteArrayLiteral("\xFF\xFE") || QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+        // Another encoding: read whole and decoded, as a load does.
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            throw readError();
+        const QString text = DecodeByBom(bytes).Text;
+        reader.Read(reinterpret_cast<const char16_t *>(text.constData()), text.size(), true);
+    } else {
+        f.skip(2);
+        ReadBlocks(f, reader, readError);
+    }
+    if (!reader.Taken())
+        throw EFileError(GridFileRefusal(QFileInfo(path).absoluteFilePath()));
+    if (cols)
+        *cols = reader.Columns();
+    if (rows)
+        *rows = reader.Rows();
+}
 
 bool TGridData::LoadFromBytes(const QByteArray &bytes, const TBeforeLoadChange &beforeChange)
 {
@@ -554,30 +687,9 @@ void TGridData::LoadFromFile(const QString &path, const TBeforeLoadChange &befor
         return;
     }
 
-    // UTF-16 LE, as the program writes it: read in blocks into one buffer,
-    // each block's whole lines taken and the unfinished rest moved to the
-    // front for the next. A line longer than the buffer makes room for the
-    // rest of the file at once, rather than growing step by step.
     f.skip(2);
     TFileReader reader(*this, beforeChange);
-    QByteArray buffer(2 * kGridReadBlock, Qt::Uninitialized);
-    qsizetype filled = 0;   // bytes in the buffer
-    bool atEnd = false;
-    while (!atEnd && !reader.Refused()) {
-        if (buffer.size() - filled < kGridReadBlock)
-            buffer.resize(filled + qMax(kGridReadBlock, f.bytesAvailable()));
-        const qint64 got = f.read(buffer.data() + filled, buffer.size() - filled);
-        if (got < 0)
-            throw readError();
-        filled += got;
-        atEnd = got == 0;
-        const qsizetype used =
-            reader.Read(reinterpret_cast<const char16_t *>(buffer.constData()), filled / 2, atEnd) * 2;
-        if (used > 0) {
-            filled -= used;
-            std::memmove(buffer.data(), buffer.constData() + used, size_t(filled));
-        }
-    }
+    ReadBlocks(f, reader, readError);
     if (!reader.Taken())
         throw refusal();
 }

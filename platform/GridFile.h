@@ -13,6 +13,8 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <functional>
+
 // LoadFromFile reads a UTF-16 LE file in blocks of this many bytes (after
 // its byte-order mark), so that a long list is never held twice, as file
 // bytes and as cells; a line may start in one block and end in a later one,
@@ -47,3 +49,13 @@ int GridReadInt(QStringView text);
 // A width in general number format: at most 15 significant digits, no
 // trailing zeros, the regional decimal separator for a fraction.
 QString GridFormatWidth(float width, const QString &decimalPoint);
+
+// Reads a grid text file as TGridData::LoadFromFile does, without a grid:
+// `onCell` gets, in file order, every cell that a load would put into a data
+// row (rows 1 to the count line's rows less one, columns below its count),
+// with the text the cell would hold, valid until onCell returns. false from
+// onCell ends the reading. `cols` and `rows` get the count line's numbers.
+// A file that a load refuses, or that cannot be read, throws EFileError as
+// LoadFromFile does; the cells handed out before then stand.
+using TGridCellSink = std::function<bool(int col, int row, QStringView text)>;
+void ReadGridFileCells(const QString &path, const TGridCellSink &onCell, int *cols = nullptr, int *rows = nullptr);

@@ -10,11 +10,8 @@
 #include "platform/Dialogs.h"
 #include "platform/FileIO.h"
 #include "saved/ConstrainedForm.h"
+#include "saved/SavedListFile.h"
 #include "saved/SavedSearchCommands.h"
-
-#include <QFile>
-
-#include <memory>
 
 class QAction;
 class QLabel;
@@ -135,13 +132,15 @@ public:
     // Appends an entry by the append rule: into the single blank row of the
     // empty grid, else as a new last row (after hidden rows, shown).
     void AppendEntry(const QString &group, const QString &phrase);
-    // Writes the data file with every saved search, hidden ones included.
-    // When the file changed on disk since this window last read or wrote it
-    // (another copy of the program saved its list), the entries that the
-    // other copy added are appended to the list first, so that the write
+    // Writes the data file with every saved search, hidden ones included,
+    // beside other copies of the program (see saved/SavedListFile.h): the
+    // entries that the file on disk holds and this list lacks, other than
+    // those this window removed, are appended first, so that the write
     // loses none of them. A data file that cannot be read is kept aside
     // before it is replaced, never written over.
     void SaveDataFile();
+    // This window's hold on the data file.
+    TSavedListFile &ListFile() { return m_listFile; }
     // The totals as the status bar shows them: recounted, and the two
     // labels set, only when the list or the filter has changed since the
     // last count.
@@ -170,24 +169,14 @@ private:
     // Moves the data file that could not be read out of the way of the next
     // write; the text to show says where it went.
     QString KeepUnreadableDataFile(const std::exception &why);
-    // Appends the entries that the data file on disk holds and that this
-    // window neither holds nor held at its last read or write.
-    void TakeInEntriesOnDisk();
-    // Holds the data file as it is now, as this window reads or has just
-    // written it.
-    void HoldDataFile();
+    // Tells the data file's hold of the entries of shown rows first to last
+    // (or of every row) before the list drops them.
+    void NoteRemovedRows(int first, int last);
+    void NoteAllRowsRemoved();
 
     TSavedTotals m_totals;
     bool m_totalsDirty = true;
-    // The data file as this window last read or wrote it, held open: when
-    // another copy replaces the file, this one still reads what it held,
-    // which tells an entry the other copy added from one this window
-    // deleted. Nothing is read from it unless the file was replaced.
-    std::unique_ptr<QFile> m_dataHeld;
-    TFileStamp m_dataStamp;
-    // A data file that could not be read at start and could not be moved
-    // aside: it must not be written over.
-    bool m_unreadableDataFileInPlace = false;
+    TSavedListFile m_listFile;
 };
 
 extern TDataForm *DataForm;

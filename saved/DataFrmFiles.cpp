@@ -80,9 +80,22 @@ void TDataForm::CopyAllMIClick()
     CopyPhrasesOfRows(*DataGrid, 1, DataGrid->RowCount() - 1);
 }
 
+void TDataForm::NoteRemovedRows(int first, int last)
+{
+    for (int row = first; row <= last; ++row)
+        m_listFile.NoteRemoved(DataGrid->Cells(0, row), DataGrid->Cells(1, row));
+}
+
+void TDataForm::NoteAllRowsRemoved()
+{
+    for (int i = 0; i < DataGrid->AllRowCount(); ++i)
+        m_listFile.NoteRemoved(DataGrid->AllCells(0, i), DataGrid->AllCells(1, i));
+}
+
 void TDataForm::WordDeleteSelectedMIClick()
 {
     if (DataGrid->RowCount() == 2) {
+        NoteRemovedRows(1, 1);
         DataGrid->DeleteRow(1);
         if (DataGrid->AllRowCount() == 0)
             SetDataGrid();
@@ -91,6 +104,7 @@ void TDataForm::WordDeleteSelectedMIClick()
     const TGridRect sel = DataGrid->Selection();
     if (sel.IsEmpty())
         return;
+    NoteRemovedRows(qMax(1, sel.Top), qMin(sel.Bottom, DataGrid->RowCount() - 1));
     {
         TUpdateLock lock(DataGrid);
         DataGrid->RemoveRows(sel.Top, sel.Bottom - sel.Top + 1);
@@ -103,8 +117,10 @@ void TDataForm::ClearAllMIClick()
 {
     if (DataGrid->Cells(1, 1).isEmpty())
         return;
-    if (ConfirmMessage(QStringLiteral("Clear and delete all saved searches, this cannot be undone?")))
+    if (ConfirmMessage(QStringLiteral("Clear and delete all saved searches, this cannot be undone?"))) {
+        NoteAllRowsRemoved();
         SetDataGrid();
+    }
 }
 
 // ---- Saved-searches files ----------------------------------------------------------

@@ -27,37 +27,6 @@
 
 using namespace DataFormShared;
 
-namespace {
-
-// An entry by its group and phrase, as the data file's merge compares them.
-using TEntryKey = std::pair<QString, QString>;
-
-QString TimeSuffix(const char *why)
-{
-    return QLatin1Char('.') + QLatin1String(why) + QLatin1Char('-')
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-}
-
-// The name a data file that cannot be read is kept under, beside it: the
-// time of the move, so that an earlier kept file keeps its name.
-QString UnreadableSuffix()
-{
-    return TimeSuffix("unreadable");
-}
-
-// The name another copy's data file is kept under when its entries do not
-// fit into this list.
-QString OtherCopySuffix()
-{
-    return TimeSuffix("other-copy");
-}
-
-QString KeptText(const QString &what, const QString &kept)
-{
-    return QStringLiteral("%1 has been moved to \"%2\" and is kept there.").arg(what, kept);
-}
-
-} // namespace
 
 // ---- Start-up and showing -------------------------------------------------------
 
@@ -92,10 +61,11 @@ void TDataForm::FormCreate()
     // The data file, read once. A file the grid refuses is reported and the
     // window starts with the empty grid; the file is moved aside at once, so
     // that the next Add or Ok cannot write the list over entries that only
-    // it holds. The file is held before it is read: one that another copy
+    // it holds. The file is stamped before it is read: one that another copy
     // replaces meanwhile is then merely merged again before the next write.
+    m_listFile.SetPath(SearchesDataFile);
     if (QFileInfo::exists(SearchesDataFile)) {
-        HoldDataFile();
+        m_listFile.Held();
         try {
             DataGrid->LoadFromFile(SearchesDataFile);
             if (DataGrid->AllRowCount() == 0)
@@ -151,39 +121,29 @@ void TDataForm::AppendEntry(const QString &group, const QString &phrase)
 
 void TDataForm::SaveDataFile()
 {
-    if (m_unreadableDataFileInPlace) {
-        // The file that could not be read at start is still in the way.
-        if (FileStampOf(SearchesDataFile) == m_dataStamp) {
-            QString kept;
-            try {
-                kept = MoveAside(SearchesDataFile, UnreadableSuffix());
-            } catch (const std::exception &e) {
-                throw EFileError(QStringLiteral("The data file \"%1\" could not be read at start and cannot be moved "
-                                                "aside, so the list is not saved over it. %2")
-                                     .arg(SearchesDataFile, ExceptionMessage(e)));
-            }
-            Dialogs().MessageDlg(KeptText(QStringLiteral("The data file that could not be read at start"), kept),
-                                 TMsgDlgType::mtInformation, mbOK);
-        }
-        m_unreadableDataFileInPlace = false;
+    // The boxes wait until the write is over, so that no other copy waits
+    // on the data folder's lock while one is open.
+    if (m_listFile.Path() != SearchesDataFile)
+        m_listFile.SetPath(SearchesDataFile);
+    std::vector<TSaveNote> notes;
+    auto showNotes = [&] {
+        for (const TSaveNote &note : notes)
+            Dialogs().MessageDlg(note.Text, note.Type, mbOK);
+    };
+    try {
+        m_listFile.Save(
+            DataGrid->Data(),
+            [this](const std::vector<QStringList> &rows) {
+                TUpdateLock lock(DataGrid);
+                for (const QStringList &row : rows)
+                    AppendEntry(row.at(0), row.at(1));
+            },
+            [this] { DataGrid->SaveToFile(m_listFile.Path(), TGridRows::All); }, notes);
+    } catch (...) {
+        showNotes();
+        throw;
     }
-    TakeInEntriesOnDisk();
-    DataGrid->SaveToFile(SearchesDataFile, TGridRows::All);
-    HoldDataFile();
-}
-
-void TDataForm::HoldDataFile()
-{
-    // A file that cannot be held (not there, or not to be opened) is only
-    // stamped; a merge then has nothing to tell this window's deletions by.
-    auto held = std::make_unique<QFile>();
-    if (OpenRegularFileNoWait(*held, SearchesDataFile)) {
-        m_dataStamp = FileStampOf(*held);
-        m_dataHeld = std::move(held);
-    } else {
-        m_dataStamp = FileStampOf(SearchesDataFile);
-        m_dataHeld.reset();
-    }
+    showNotes();
 }
 
 QString TDataForm::KeepUnreadableDataFile(const std::exception &why)
@@ -195,91 +155,17 @@ QString TDataForm::KeepUnreadableDataFile(const std::exception &why)
         return text;
     // Replaced since it was read: another copy of the program wrote it, and
     // the next write takes that copy's entries in.
-    if (FileStampOf(SearchesDataFile) != m_dataStamp)
+    if (!m_listFile.Unchanged())
         return text;
     try {
         const QString kept = MoveAside(SearchesDataFile, UnreadableSuffix());
-        m_dataHeld.reset();
-        m_dataStamp = TFileStamp();
+        m_listFile.Forget();
         return text + QLatin1Char(' ') + KeptText(QStringLiteral("It"), kept);
     } catch (const std::exception &e) {
-        m_unreadableDataFileInPlace = true;
+        m_listFile.KeepUnreadableInPlace();
         return text + QStringLiteral(" It could not be moved aside and is not written over. ")
             + ErrorBoxText(ExceptionMessage(e));
     }
-}
-
-void TDataForm::TakeInEntriesOnDisk()
-{
-    const TFileStamp onDisk = FileStampOf(SearchesDataFile);
-    if (onDisk == m_dataStamp || !onDisk.Exists)
-        return;
-    // Another copy of the program has written the file since this window
-    // last read or wrote it. An entry that this window neither holds nor
-    // held then is one the other copy added; an entry that it held then and
-    // holds no more is one this window deleted, and stays deleted. An entry
-    // that the other copy deleted is written again from this list: a copy's
-    // deletion is never taken over, since a copy that started with a list it
-    // could not read would delete every entry.
-    TGridData theirs;
-    theirs.Clear();
-    try {
-        theirs.LoadFromFile(SearchesDataFile);
-    } catch (const std::exception &e) {
-        if (!QFileInfo(SearchesDataFile).isFile())
-            return;
-        QString kept;
-        try {
-            kept = MoveAside(SearchesDataFile, UnreadableSuffix());
-        } catch (const std::exception &moveError) {
-            throw EFileError(ErrorBoxText(ExceptionMessage(e))
-                             + QStringLiteral(" It cannot be moved aside, so the list is not saved over it. ")
-                             + ExceptionMessage(moveError));
-        }
-        Dialogs().MessageDlg(ErrorBoxText(ExceptionMessage(e)) + QLatin1Char(' ') + KeptText(QStringLiteral("It"), kept),
-                             TMsgDlgType::mtError, mbOK);
-        return;
-    }
-    // What the file held when this window last read or wrote it. Entries
-    // are compared whole; the keys share their texts with the grids.
-    QSet<TEntryKey> known;
-    if (m_dataHeld && m_dataHeld->seek(0)) {
-        TGridData before;
-        before.Clear();
-        if (before.LoadFromBytes(m_dataHeld->readAll()))
-            for (int i = 0; i < before.AllRowCount(); ++i)
-                known.insert(TEntryKey(before.AllCells(0, i), before.AllCells(1, i)));
-    }
-    QSet<TEntryKey> held;
-    held.reserve(DataGrid->AllRowCount());
-    for (int i = 0; i < DataGrid->AllRowCount(); ++i)
-        held.insert(TEntryKey(DataGrid->AllCells(0, i), DataGrid->AllCells(1, i)));
-    std::vector<TEntryKey> added;
-    for (int i = 0; i < theirs.AllRowCount(); ++i) {
-        TEntryKey entry(theirs.AllCells(0, i), theirs.AllCells(1, i));
-        if (Trim(entry.second).isEmpty() || held.contains(entry) || known.contains(entry))
-            continue;
-        held.insert(entry);
-        added.push_back(std::move(entry));
-    }
-    if (added.empty())
-        return;
-    const bool blankRow = DataGrid->AllRowCount() == 1 && DataGrid->RowCount() == 2 && DataGrid->Cells(1, 1).isEmpty();
-    if (!GridFits(DataGrid->ColumnCount(), 1 + qint64(DataGrid->AllRowCount()) + qint64(added.size()) - (blankRow ? 1 : 0))) {
-        // Both lists together are more than one data file can hold: the
-        // other copy's file is kept as it is, beside, and this list is
-        // written in its place.
-        const QString kept = MoveAside(SearchesDataFile, OtherCopySuffix());
-        Dialogs().MessageDlg(QStringLiteral("Another copy of Quellbrook saved %1 saved searches that do not fit into "
-                                            "this list. ")
-                                 .arg(added.size())
-                             + KeptText(QStringLiteral("Its data file"), kept),
-                             TMsgDlgType::mtWarning, mbOK);
-        return;
-    }
-    TUpdateLock lock(DataGrid);
-    for (const TEntryKey &entry : added)
-        AppendEntry(entry.first, entry.second);
 }
 
 void TDataForm::LoadDefaults()

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 class TestFileIO : public QObject {
@@ -50,8 +51,18 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
     }
 
+    // Each way another program may rewrite the file, with the same number
+    // of bytes at once: replaced by a rename, or written in place (cp) with
+    // its modification time then set back (touch -r).
+    void stampTellsEveryRewriteApart_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("replaced") << false;
+        QTest::newRow("written in place, time set back") << true;
+    }
     void stampTellsEveryRewriteApart()
     {
+        QFETCH(bool, inPlace);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.qbrd"));
         QVERIFY(!FileStampOf(path).Exists);
@@ -59,45 +70,23 @@ private Q_SLOTS:
         const TFileStamp first = FileStampOf(path);
         QVERIFY(first.Exists);
         QCOMPARE(FileStampOf(path), first);
-        // The same number of bytes, written again at once.
-        WriteFileAtomically(path, "SAME SIZE");
+        if (inPlace) {
+            struct stat before {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write("SAME SIZE"), qint64(9));
+            f.close();
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+            const TFileStamp after = FileStampOf(path);
+            QCOMPARE(after.Inode, first.Inode);
+            QCOMPARE(after.Size, first.Size);
+            QCOMPARE(after.ModifiedNs, first.ModifiedNs);
+        } else {
+            WriteFileAtomically(path, "SAME SIZE");
+        }
         QVERIFY(FileStampOf(path) != first);
-    }
-
-    void heldFileIsTheOneReadAfterAReplace()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("list.qbrd"));
-        WriteFileAtomically(path, "before");
-        QFile held;
-        QVERIFY(OpenRegularFileNoWait(held, path));
-        const TFileStamp stamp = FileStampOf(held);
-        QCOMPARE(stamp, FileStampOf(path));
-        WriteFileAtomically(path, "after!");
-        QVERIFY(FileStampOf(path) != stamp);
-        QCOMPARE(FileStampOf(held), stamp);
-        QCOMPARE(held.readAll(), QByteArray("before"));
-    }
-
-    void onlyARegularFileIsHeld_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("named pipe nobody writes") << "pipe";
-        QTest::newRow("folder") << "folder";
-        QTest::newRow("nothing") << "none";
-    }
-    void onlyARegularFileIsHeld()
-    {
-        QFETCH(QString, kind);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("list.qbrd"));
-        if (kind == QLatin1String("pipe"))
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-        else if (kind == QLatin1String("folder"))
-            QVERIFY(QDir().mkdir(path));
-        QFile held;
-        QVERIFY(!OpenRegularFileNoWait(held, path));
-        QVERIFY(!held.isOpen());
     }
 };
 

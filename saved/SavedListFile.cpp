@@ -1,0 +1,334 @@
+#include "saved/SavedListFile.h"
+#include "platform/Exception.h"
+#include "platform/GridData.h"
+#include "platform/GridFile.h"
+#include "platform/Guard.h"
+#include "platform/Strings.h"
+#include "saved/DataFrmShared.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHashFunctions>
+
+// ---- Sets of entries ----------------------------------------------------------------
+
+quint32 TEntrySet::HashOf(QStringView group, QStringView phrase)
+{
+    const size_t h = qHash(phrase, qHash(group, size_t(0x9E3779B9u)));
+    return quint32(h ^ (quint64(h) >> 32));
+}
+
+bool TEntrySet::Find(quint32 hash, QStringView group, QStringView phrase, size_t &slot) const
+{
+    return m_index.Find(
+        hash,
+        [&](size_t at) {
+            const auto &e = m_entries[at];
+            return QStringView(e.second) == phrase && QStringView(e.first) == group;
+        },
+        slot);
+}
+
+bool TEntrySet::Insert(const QString &group, const QString &phrase)
+{
+    m_index.Reserve(m_entries.size() + 1);
+    const quint32 hash = HashOf(group, phrase);
+    size_t slot = 0;
+    if (Find(hash, group, phrase, slot))
+        return false;
+    m_index.Put(slot, hash, m_entries.size());
+    m_entries.emplace_back(group, phrase);
+    return true;
+}
+
+bool TEntrySet::Contains(QStringView group, QStringView phrase) const
+{
+    size_t slot = 0;
+    return !m_entries.empty() && Find(HashOf(group, phrase), group, phrase, slot);
+}
+
+void TEntrySet::Clear()
+{
+    m_entries = {};
+    m_index.Clear();
+}
+
+// ---- The entries to take in ---------------------------------------------------------
+
+namespace {
+
+// Decides row by row which rows of the file on disk the list lacks.
+class TIncomingFilter {
+public:
+    TIncomingFilter(const TGridData &list, const TEntrySet *removed, const TEntrySet *keptAside)
+        : m_list(list)
+        , m_removed(removed)
+        , m_keptAside(keptAside)
+    {
+        const int n = list.AllRowCount();
+        m_held.Reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const quint32 hash = TEntrySet::HashOf(list.AllCellView(0, i), list.AllCellView(1, i));
+            m_held.Prefetch(hash);
+            size_t slot = 0;
+            // A list may hold an entry twice; once in the index is enough.
+            if (!m_held.Find(hash, [&](size_t at) { return Same(at, i); }, slot))
+                m_held.Put(slot, hash, size_t(i));
+        }
+    }
+
+    // Takes the row when its entry is new; `row` gives its cells.
+    template <class Cells>
+    void Offer(QStringView group, QStringView phrase, int columns, const Cells &cell, TIncomingRows &out)
+    {
+        if (TrimmedView(phrase).isEmpty())
+            return;
+        const quint32 hash = TEntrySet::HashOf(group, phrase);
+        size_t slot = 0;
+        if (m_held.Find(
+                hash,
+                [&](size_t at) {
+                    return m_list.AllCellView(1, int(at)) == phrase && m_list.AllCellView(0, int(at)) == group;
+                },
+                slot))
+            return;
+        if ((m_removed && m_removed->Contains(group, phrase)) || (m_keptAside && m_keptAside->Contains(group, phrase))
+            || m_taken.Contains(group, phrase))
+            return;
+        QStringList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << cell(c);
+        m_taken.Insert(row.at(0), row.at(1));
+        out.Rows.push_back(std::move(row));
+    }
+
+private:
+    bool Same(size_t at, int i) const
+    {
+        return m_list.AllCellView(1, int(at)) == m_list.AllCellView(1, i)
+            && m_list.AllCellView(0, int(at)) == m_list.AllCellView(0, i);
+    }
+
+    const TGridData &m_list;
+    const TEntrySet *m_removed;
+    const TEntrySet *m_keptAside;
+    TPositionIndex m_held;   // the list's rows by entry
+    TEntrySet m_taken;       // the entries taken so far, each once
+};
+
+// The file read whole into a grid: for a file whose cells are not in the
+// order the program writes them, where rows cannot be told apart as they
+// pass.
+TIncomingRows IncomingFromLoadedFile(const QString &path, const TGridData &list, const TEntrySet *removed,
+                                     const TEntrySet *keptAside)
+{
+    TGridData theirs;
+    theirs.Clear();
+    theirs.LoadFromFile(path);
+    TIncomingRows out;
+    out.Columns = qMax(2, theirs.ColumnCount());
+    TIncomingFilter filter(list, removed, keptAside);
+    for (int i = 0; i < theirs.AllRowCount(); ++i)
+        filter.Offer(theirs.AllCellView(0, i), theirs.AllCellView(1, i), out.Columns,
+                     [&](int c) { return theirs.AllCells(c, i); }, out);
+    return out;
+}
+
+} // namespace
+
+TIncomingRows EntriesToTakeIn(const QString &path, const TGridData &list, const TEntrySet *removed,
+                              const TEntrySet *keptAside)
+{
+    // The file passes cell by cell; the cells of one row are gathered, and a
+    // row is judged when the next one starts. Only the rows taken are kept.
+    TIncomingFilter filter(list, removed, keptAside);
+    TIncomingRows out;
+    std::vector<QString> cells(2);
+    int row = -1;
+    int lastCol = -1;
+    int used = 0;   // cells of the row gathered so far
+    bool ordered = true;
+    auto judge = [&] {
+        filter.Offer(cells[0], cells[1], out.Columns,
+                     [&](int c) { return c < used ? cells[size_t(c)] : QString(); }, out);
+    };
+    int cols = 2;
+    ReadGridFileCells(
+        path,
+        [&](int col, int r, QStringView text) {
+            if (r < row || (r == row && col <= lastCol)) {
+                ordered = false;
+                return false;
+            }
+            if (r != row) {
+                if (row >= 0)
+                    judge();
+                for (int c = 0; c < used; ++c)
+                    cells[size_t(c)].resize(0);
+                row = r;
+                used = 0;
+            }
+            if (size_t(col) >= cells.size())
+                cells.resize(size_t(col) + 1);
+            // Cells left out of the file are empty.
+            used = col + 1;
+            lastCol = col;
+            cells[size_t(col)].resize(0);
+            cells[size_t(col)].append(text);
+            return true;
+        },
+        &cols);
+    out.Columns = qMax(2, cols);
+    if (!ordered)
+        return IncomingFromLoadedFile(path, list, removed, keptAside);
+    if (row >= 0)
+        judge();
+    return out;
+}
+
+// ---- Kept files ------------------------------------------------------------------------
+
+namespace {
+
+QString TimeSuffix(const char *why)
+{
+    return QLatin1Char('.') + QLatin1String(why) + QLatin1Char('-')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+} // namespace
+
+QString UnreadableSuffix()
+{
+    return TimeSuffix("unreadable");
+}
+
+QString OtherCopySuffix()
+{
+    return TimeSuffix("other-copy");
+}
+
+QString KeptText(const QString &what, const QString &kept)
+{
+    return QStringLiteral("%1 has been moved to \"%2\" and is kept there.").arg(what, kept);
+}
+
+// ---- One window's hold on the file ------------------------------------------------------
+
+TSavedListFile::TSavedListFile(QString path)
+    : m_path(std::move(path))
+{
+}
+
+void TSavedListFile::SetPath(const QString &path)
+{
+    m_path = path;
+    Forget();
+}
+
+void TSavedListFile::Held()
+{
+    m_stamp = FileStampOf(m_path);
+    m_removed.Clear();
+}
+
+void TSavedListFile::Forget()
+{
+    m_stamp = TFileStamp();
+}
+
+bool TSavedListFile::Unchanged() const
+{
+    return FileStampOf(m_path) == m_stamp;
+}
+
+void TSavedListFile::NoteRemoved(const QString &group, const QString &phrase)
+{
+    if (!TrimmedView(phrase).isEmpty())
+        m_removed.Insert(group, phrase);
+}
+
+void TSavedListFile::Save(const TGridData &list, const TAppendRows &append, const TWriteList &write,
+                          std::vector<TSaveNote> &notes)
+{
+    const TFolderLock lock(QFileInfo(m_path).absolutePath(), LockTimeoutMs);
+    if (m_unreadableInPlace)
+        MoveUnreadableInPlace(notes);
+    const TFileStamp onDisk = FileStampOf(m_path);
+    if (onDisk.Exists && onDisk != m_stamp)
+        TakeIn(list, append, notes);
+    if (BeforeReplace)
+        BeforeReplace();
+    write();
+    Held();
+}
+
+void TSavedListFile::MoveUnreadableInPlace(std::vector<TSaveNote> &notes)
+{
+    // Unless another copy has replaced it since, the file that could not be
+    // read at start is still in the way.
+    if (Unchanged()) {
+        QString kept;
+        try {
+            kept = MoveAside(m_path, UnreadableSuffix());
+        } catch (const std::exception &e) {
+            throw EFileError(QStringLiteral("The data file \"%1\" could not be read at start and cannot be moved "
+                                            "aside, so the list is not saved over it. %2")
+                                 .arg(m_path, ExceptionMessage(e)));
+        }
+        Forget();
+        notes.push_back({KeptText(QStringLiteral("The data file that could not be read at start"), kept),
+                         TMsgDlgType::mtInformation});
+    }
+    m_unreadableInPlace = false;
+}
+
+void TSavedListFile::TakeIn(const TGridData &list, const TAppendRows &append, std::vector<TSaveNote> &notes)
+{
+    TIncomingRows in;
+    try {
+        in = EntriesToTakeIn(m_path, list, &m_removed, &m_keptAside);
+    } catch (const std::exception &e) {
+        // Only a file holds entries; anything else in its place is left to
+        // the write, which reports it.
+        if (!QFileInfo(m_path).isFile())
+            return;
+        QString kept;
+        try {
+            kept = MoveAside(m_path, UnreadableSuffix());
+        } catch (const std::exception &moveError) {
+            throw EFileError(ErrorBoxText(ExceptionMessage(e))
+                             + QStringLiteral(" It cannot be moved aside, so the list is not saved over it. ")
+                             + ExceptionMessage(moveError));
+        }
+        notes.push_back({ErrorBoxText(ExceptionMessage(e)) + QLatin1Char(' ') + KeptText(QStringLiteral("It"), kept),
+                         TMsgDlgType::mtError});
+        return;
+    }
+    if (in.Rows.empty())
+        return;
+    const bool blankRow = list.AllRowCount() == 1 && list.RowCount() == 2 && list.Cells(1, 1).isEmpty();
+    if (GridFits(list.ColumnCount(), 1 + qint64(list.AllRowCount()) + qint64(in.Rows.size()) - (blankRow ? 1 : 0))) {
+        append(in.Rows);
+        return;
+    }
+    // Both lists together are more than one data file can hold: the other
+    // copy's new entries go into a file of their own beside the data file,
+    // once; from then on this window counts them as kept.
+    TGridData aside;
+    aside.Clear();
+    aside.SetColumnCount(in.Columns);
+    aside.SetCells(0, 0, DataFormShared::kGroupTitle);
+    aside.SetCells(1, 0, DataFormShared::kPhraseTitle);
+    for (const QStringList &row : in.Rows)
+        aside.AppendRow(row);
+    const QString kept = WriteAside(m_path, OtherCopySuffix(), aside.SaveToBytes(TGridRows::All));
+    for (const QStringList &row : in.Rows)
+        m_keptAside.Insert(row.at(0), row.at(1));
+    notes.push_back({QStringLiteral("Another copy of Quellbrook saved %1 saved searches that do not fit into this "
+                                    "list. They have been written to \"%2\" and are kept there.")
+                         .arg(in.Rows.size())
+                         .arg(kept),
+                     TMsgDlgType::mtWarning});
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The saved-searches data file beside the other copies of the program that
+// write it: what one window's list knows of the file, the entries on disk
+// that it takes in before it writes, and the write itself under a lock that
+// every copy takes. Plain data in and out, no widget: the window only calls
+// it, and tests and benchmarks use it without a window.
+//
+// The rule: before a write, every entry (group and phrase, compared whole)
+// that the file on disk holds is taken into the list, unless the list holds
+// it, this window removed it since it last read or wrote the file, or this
+// window kept it aside before. So another copy's additions, and entries put
+// back by a backup restored over the file, are never lost; this window's own
+// deletions stay deleted; another copy's deletion is undone, since a copy
+// cannot tell it from a file replaced by an older one.
+#include "platform/Dialogs.h"
+#include "platform/FileIO.h"
+#include "platform/PositionIndex.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class TGridData;
+
+// A set of entries, each a group and a phrase, compared whole. The texts are
+// held (shared with the list they came from); found by a hash of both.
+class TEntrySet {
+public:
+    // Adds the entry; false when the set held it already.
+    bool Insert(const QString &group, const QString &phrase);
+    bool Contains(QStringView group, QStringView phrase) const;
+    qsizetype Size() const { return qsizetype(m_entries.size()); }
+    void Clear();
+
+    static quint32 HashOf(QStringView group, QStringView phrase);
+
+private:
+    bool Find(quint32 hash, QStringView group, QStringView phrase, size_t &slot) const;
+
+    std::vector<std::pair<QString, QString>> m_entries;
+    TPositionIndex m_index;
+};
+
+// The entries of the file on disk that the list lacks: each row whole (all
+// the file's columns, group first, phrase second), in file order, each entry
+// once.
+struct TIncomingRows {
+    int Columns = 2;
+    std::vector<QStringList> Rows;
+};
+
+// Reads the data file at path and returns the rows whose entries `list`
+// holds in none of its rows (hidden ones included) and that are not in
+// `skip` (each set may be null). Rows with a blank phrase are never taken.
+// Costs one read of the file, in blocks, and one pass over the list; only the
+// rows taken are kept. Throws EFileError when the file is refused or cannot
+// be read.
+TIncomingRows EntriesToTakeIn(const QString &path, const TGridData &list, const TEntrySet *removed,
+                              const TEntrySet *keptAside);
+
+// What a write reports besides its errors: message boxes to show once the
+// lock is given back, so that no other copy waits on a box.
+struct TSaveNote {
+    QString Text;
+    TMsgDlgType Type = TMsgDlgType::mtInformation;
+};
+
+// One window's hold on the data file.
+class TSavedListFile {
+public:
+    explicit TSavedListFile(QString path = QString());
+
+    void SetPath(const QString &path);
+    const QString &Path() const { return m_path; }
+
+    // The file on disk is the one the list was just read from or written
+    // to: it is stamped, and the list's removals are forgotten.
+    void Held();
+    // The file was moved away: nothing on disk is known.
+    void Forget();
+    // Whether the file on disk is still the one last held.
+    bool Unchanged() const;
+    // The list removed an entry (Delete, Clear all) since the file was
+    // last held.
+    void NoteRemoved(const QString &group, const QString &phrase);
+    // The data file that could not be read at start is still in place and
+    // could not be moved aside: the next write moves it first, or refuses.
+    void KeepUnreadableInPlace() { m_unreadableInPlace = true; }
+    const TEntrySet &Removed() const { return m_removed; }
+    const TEntrySet &KeptAside() const { return m_keptAside; }
+
+    // The write of `list` to the data file, under the data folder's lock:
+    // when the file changed on disk since it was held, the entries to take
+    // in are handed to `append` (when the list has room for them) or kept
+    // aside in a file of their own beside the data file (when it has not,
+    // once: they count as kept from then on). Then `write` replaces the file
+    // and the file is held. A file on disk that cannot be read is moved
+    // aside first. `notes` gets the boxes to show, also when the write
+    // fails. Throws EFileError (the list as `append` left it, nothing held
+    // anew) when the lock is not had within LockTimeoutMs, or a file cannot
+    // be moved or written.
+    using TAppendRows = std::function<void(const std::vector<QStringList> &rows)>;
+    using TWriteList = std::function<void()>;
+    void Save(const TGridData &list, const TAppendRows &append, const TWriteList &write, std::vector<TSaveNote> &notes);
+
+    int LockTimeoutMs = 5000;
+    // Runs, when set, after the merge and right before the replace, with
+    // the lock held: tests pause a write there.
+    std::function<void()> BeforeReplace;
+
+private:
+    void MoveUnreadableInPlace(std::vector<TSaveNote> &notes);
+    void TakeIn(const TGridData &list, const TAppendRows &append, std::vector<TSaveNote> &notes);
+
+    QString m_path;
+    TFileStamp m_stamp;
+    TEntrySet m_removed;
+    TEntrySet m_keptAside;
+    bool m_unreadableInPlace = false;
+};
+
+// The suffixes of files kept beside the data file, with the time they were
+// kept: a data file that could not be read, another copy's entries that did
+// not fit.
+QString UnreadableSuffix();
+QString OtherCopySuffix();
+// "<what> has been moved to "<kept>" and is kept there."
+QString KeptText(const QString &what, const QString &kept);
