@@ -6,6 +6,7 @@
 #include "platform/CheckGroup.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
+#include "platform/GridData.h"
 #include "platform/GridFile.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,6 +37,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -100,6 +103,19 @@ private:
     bool m_locked = false;
     bool m_byMode = false;
 };
+
+// A data file of "group|phrase" entries, as the program writes it.
+QByteArray GridFileOf(const QStringList &entries)
+{
+    TGridData g;
+    g.SetRowCount(1 + int(entries.size()));
+    for (int i = 0; i < entries.size(); ++i) {
+        const QStringList parts = entries.at(i).split(QLatin1Char('|'));
+        g.SetCells(0, i + 1, parts.at(0));
+        g.SetCells(1, i + 1, parts.at(1));
+    }
+    return g.SaveToBytes();
+}
 
 // The data files kept aside because they could not be read, by full path.
 QStringList KeptDataFiles(const Session &s)
@@ -480,6 +496,113 @@ private Q_SLOTS:
         written.LoadFromFile(s.DataFile());
         QCOMPARE(written.AllRowCount(), most);
         QCOMPARE(written.AllCells(1, most - 1), QStringLiteral("beta two"));
+    }
+
+    // A backup restored over the data file while the window runs, by
+    // another program: copied in place (cp), copied in place with its
+    // modification time set back (cp, then touch -r: the same size and time
+    // as the file it replaced), or renamed over it (mv). The next Add or Ok
+    // keeps every restored entry beside this window's own.
+    void backupRestoredWhileRunningIsKept_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("add");
+        for (const char *how : {"copied in place", "copied in place, time set back", "renamed over it"}) {
+            QTest::addRow("%s, then Add", how) << QString::fromLatin1(how) << true;
+            QTest::addRow("%s, then Ok", how) << QString::fromLatin1(how) << false;
+        }
+    }
+    void backupRestoredWhileRunningIsKept()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, add);
+        auto listOf = [](const QString &stem) {
+            QStringList entries{"g|one", "g|two"};
+            for (int i = 1; i <= 5; ++i)
+                entries << QStringLiteral("|%1 %2").arg(stem).arg(i);
+            return entries;
+        };
+        // The running list and the backup: the same size in the file.
+        const QStringList current = listOf(QStringLiteral("now"));
+        const QStringList backup = listOf(QStringLiteral("old"));
+        Session s;
+        WriteFileBytes(s.DataFile(), GridFileOf(current));
+        TDataForm *f = s.Create();
+        const QByteArray backupBytes = GridFileOf(backup);
+        QCOMPARE(backupBytes.size(), ReadFileBytes(s.DataFile()).size());
+
+        const QByteArray path = QFile::encodeName(s.DataFile());
+        struct stat before {};
+        QCOMPARE(::stat(path.constData(), &before), 0);
+        if (how.startsWith(QLatin1String("copied"))) {
+            QFile file(s.DataFile());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(backupBytes), backupBytes.size());
+            file.close();
+            if (how.endsWith(QLatin1String("set back"))) {
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+            }
+        } else {
+            const QString restored = s.DataFile() + QStringLiteral(".restored");
+            WriteFileBytes(restored, backupBytes);
+            QVERIFY(QFile::rename(s.DataFile(), s.DataFile() + QStringLiteral(".gone")));
+            QVERIFY(QFile::rename(restored, s.DataFile()));
+        }
+
+        QStringList expected = current;
+        if (add) {
+            f->WordEdit->setText(QStringLiteral("red shoes"));
+            f->AddWordBtnClick();
+            expected << QStringLiteral("|red shoes");
+        } else {
+            f->WordEdit->setText(QStringLiteral("chosen"));
+            f->OkBtnClick();
+        }
+        expected << backup.mid(2);
+        QCOMPARE(FileEntries(s.DataFile()), expected);
+        QVERIFY(s.Dialogs.Log.isEmpty());
+    }
+
+    // Two copies whose lists together are more than a data file can hold
+    // (1 024 columns: 9 764 entries at most), each only picking a phrase
+    // with Ok, six times in turn: each copy keeps the other's entries aside
+    // once, and every entry of both lists is in a file.
+    void copiesPastTheLimitKeepEachOthersEntriesAsideOnce()
+    {
+        auto listOf = [](const QString &stem, int count) {
+            TGridData g;
+            g.SetColumnCount(kMaxGridColumns);
+            g.SetRowCount(1 + count);
+            for (int row = 1; row <= count; ++row)
+                g.SetCells(1, row, QStringLiteral("%1 %2").arg(stem).arg(row));
+            return g.SaveToBytes();
+        };
+        Session s;
+        // Copy b started with its own list in the file, then copy a.
+        WriteFileBytes(s.DataFile(), listOf(QStringLiteral("beta"), 5000));
+        TDataForm *second = nullptr;
+        std::unique_ptr<TDataForm> b(CreateFormLikeApplication(second));
+        WriteFileBytes(s.DataFile(), listOf(QStringLiteral("alpha"), 5000));
+        TDataForm *a = s.Create();
+        QCOMPARE(a->DataGrid->ColumnCount(), kMaxGridColumns);
+        for (int i = 0; i < 6; ++i) {
+            TDataForm *f = i % 2 == 0 ? a : b.get();
+            f->WordEdit->setText(QStringLiteral("chosen"));
+            f->OkBtnClick();
+        }
+        const QFileInfo data(s.DataFile());
+        const QStringList kept =
+            QDir(data.absolutePath()).entryList({data.fileName() + QStringLiteral(".other-copy-*")}, QDir::Files);
+        QVERIFY2(kept.size() <= 2, qPrintable(kept.join(QLatin1Char(' '))));
+        QSet<QString> onDisk;
+        for (const QString &name : kept + QStringList{data.fileName()})
+            for (const QString &e : FileEntries(data.absolutePath() + QLatin1Char('/') + name))
+                onDisk.insert(e);
+        for (const TDataForm *f : std::initializer_list<const TDataForm *>{a, b.get()})
+            for (const QString &e : Entries(*f->DataGrid))
+                QVERIFY2(onDisk.contains(e), qPrintable(e));
+        QCOMPARE(s.Dialogs.Log.size(), 2);
     }
 
     void otherCopysEntriesReachAFilteredList()

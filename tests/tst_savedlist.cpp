@@ -1,0 +1,250 @@
+// The saved list's data file beside other copies of the program, without a
+// window: which entries on disk a list takes in, the lock around the merge
+// and the replace, with a second process writing at the same moment.
+#include "platform/Exception.h"
+#include "platform/FileIO.h"
+#include "platform/GridData.h"
+#include "platform/TextCodec.h"
+#include "saved/SavedListFile.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// "group|phrase" entries as data file lines, from row 1 on.
+QString CellLines(const QStringList &entries)
+{
+    QString out;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QStringList parts = entries.at(i).split(QLatin1Char('|'));
+        for (int col = 0; col < 2; ++col)
+            if (!parts.value(col).isEmpty())
+                out += QStringLiteral("%1,%2,%3\n").arg(col).arg(i + 1).arg(parts.value(col));
+    }
+    return out;
+}
+
+QString FileText(const QStringList &entries)
+{
+    return QStringLiteral("2,%1\n").arg(entries.size() + 1) + CellLines(entries);
+}
+
+void Fill(TGridData &list, const QStringList &entries)
+{
+    list.Clear();
+    list.SetRowCount(1);
+    for (const QString &e : entries)
+        list.AppendRow(e.split(QLatin1Char('|')));
+}
+
+TEntrySet SetOf(const QStringList &entries)
+{
+    TEntrySet set;
+    for (const QString &e : entries) {
+        const QStringList parts = e.split(QLatin1Char('|'));
+        set.Insert(parts.at(0), parts.at(1));
+    }
+    return set;
+}
+
+QStringList EntriesOf(const TGridData &list)
+{
+    QStringList out;
+    for (int i = 0; i < list.AllRowCount(); ++i)
+        out << list.AllCells(0, i) + QLatin1Char('|') + list.AllCells(1, i);
+    return out;
+}
+
+QStringList FileEntries(const QString &path)
+{
+    TGridData g;
+    g.Clear();
+    g.LoadFromFile(path);
+    return EntriesOf(g);
+}
+
+// One copy's Add: the entry appended to the list, then the list saved.
+void AddAndSave(TSavedListFile &file, TGridData &list, const QString &phrase)
+{
+    list.AppendRow({QString(), phrase});
+    std::vector<TSaveNote> notes;
+    file.Save(
+        list,
+        [&](const std::vector<QStringList> &rows) {
+            for (const QStringList &row : rows)
+                list.AppendRow(row);
+        },
+        [&] { list.SaveToFile(file.Path(), TGridRows::All); }, notes);
+}
+
+// The second copy of the program, as a process of its own: reads the data
+// file, says "read", then adds the phrase and saves.
+int RunAnotherCopy(const QString &path, const QString &phrase)
+{
+    TSavedListFile file(path);
+    file.Held();
+    TGridData list;
+    list.Clear();
+    list.LoadFromFile(path);
+    std::fputs("read\n", stdout);
+    std::fflush(stdout);
+    try {
+        AddAndSave(file, list, phrase);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", ExceptionMessage(e).toLocal8Bit().constData());
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestSavedList : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The list, this window's removals and kept entries, and the file on
+    // disk (its text after the byte-order mark): the rows taken in.
+    void entriesToTakeIn_data()
+    {
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<QStringList>("taken");
+        const QStringList none;
+        QTest::newRow("another copy's additions, in file order")
+            << QStringList{"g|one"} << none << none << FileText({"g|one", "|b1", "x|b2"})
+            << QStringList{"|b1", "x|b2"};
+        QTest::newRow("this window's removals stay out")
+            << QStringList{"g|one"} << QStringList{"g|two"} << none << FileText({"g|one", "g|two", "|new"})
+            << QStringList{"|new"};
+        QTest::newRow("entries kept aside before stay out")
+            << QStringList{"g|one"} << none << QStringList{"|k"} << FileText({"|k", "g|one", "|new"})
+            << QStringList{"|new"};
+        QTest::newRow("the same phrase in another group is another entry")
+            << QStringList{"g|one"} << none << none << FileText({"h|one", "g|one"}) << QStringList{"h|one"};
+        QTest::newRow("a removed phrase in another group is another entry")
+            << none << QStringList{"g|one"} << none << FileText({"h|one", "g|one"}) << QStringList{"h|one"};
+        QTest::newRow("each entry once, blank phrases never")
+            << none << none << none << FileText({"|new", "|new", "g|", "g|  ", "|new"}) << QStringList{"|new"};
+        QTest::newRow("an entry the list holds twice")
+            << QStringList{"|a", "|a", "|b"} << none << none << FileText({"|b", "|a", "|c"}) << QStringList{"|c"};
+        QTest::newRow("cells out of the written order")
+            << QStringList{"|held"} << none << none
+            << QStringLiteral("2,4\n1,3,held\n1,2,second\n1,1,first\n0,1,grp\n") << QStringList{"grp|first", "|second"};
+        QTest::newRow("a cell written twice counts as last written")
+            << none << none << none << QStringLiteral("2,2\n1,1,first\n1,1,again\n") << QStringList{"|again"};
+        QTest::newRow("rows and columns past the count line are not read")
+            << none << none << none << QStringLiteral("2,2\n1,1,a\n1,2,b\n2,1,c\n") << QStringList{"|a"};
+        QTest::newRow("a phrase with a line break")
+            << QStringList{"|two\nlines"} << none << none
+            << QStringLiteral("2,3\n1,1,two\blines\n1,2,three\blines\n") << QStringList{"|three\nlines"};
+    }
+    void entriesToTakeIn()
+    {
+        QFETCH(QStringList, list);
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, kept);
+        QFETCH(QString, disk);
+        QFETCH(QStringList, taken);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
+        WriteFileBytes(path, EncodeWithBom(disk, TTextEncoding::Utf16LE));
+        TGridData grid;
+        Fill(grid, list);
+        const TEntrySet removedSet = SetOf(removed);
+        const TEntrySet keptSet = SetOf(kept);
+        const TIncomingRows in = EntriesToTakeIn(path, grid, &removedSet, &keptSet);
+        QStringList got;
+        for (const QStringList &row : in.Rows) {
+            QCOMPARE(row.size(), 2);
+            got << row.at(0) + QLatin1Char('|') + row.at(1);
+        }
+        QCOMPARE(got, taken);
+    }
+
+    void refusedFileOnDiskIsReported()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
+        WriteFileBytes(path, "x,3\n1,1,a\n");
+        TGridData grid;
+        QVERIFY_THROWS_EXCEPTION(EFileError, EntriesToTakeIn(path, grid, nullptr, nullptr));
+    }
+
+    // Another copy writes while this copy is between its merge and its
+    // replace: it waits for this copy's write, then takes it in, and the
+    // file holds both additions.
+    void writeDuringMergeAndReplaceIsNotLost()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
+        WriteFileBytes(path, EncodeWithBom(FileText({"g|one"}), TTextEncoding::Utf16LE));
+        TSavedListFile file(path);
+        file.Held();
+        TGridData list;
+        list.Clear();
+        list.LoadFromFile(path);
+
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        bool otherDoneWhilePaused = false;
+        file.BeforeReplace = [&] {
+            other.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--another-copy"), path, QStringLiteral("B second")});
+            QVERIFY(other.waitForStarted());
+            QVERIFY(other.waitForReadyRead(10000));
+            // Long enough for the other copy's whole write of this small
+            // list, had it not waited.
+            otherDoneWhilePaused = other.waitForFinished(1000);
+        };
+        AddAndSave(file, list, QStringLiteral("A first"));
+        QVERIFY(!otherDoneWhilePaused);
+        QVERIFY(other.waitForFinished(10000));
+        QCOMPARE(other.exitCode(), 0);
+        // The other copy wrote last: its list, then this copy's addition taken in.
+        QCOMPARE(FileEntries(path), (QStringList{"g|one", "|B second", "|A first"}));
+    }
+
+    // A copy that does not get the lock in time writes nothing and says so.
+    void lockNotHadWritesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
+        const QByteArray bytes = EncodeWithBom(FileText({"g|one"}), TTextEncoding::Utf16LE);
+        WriteFileBytes(path, bytes);
+        TSavedListFile file(path);
+        file.Held();
+        file.LockTimeoutMs = 200;
+        TGridData list;
+        Fill(list, {"g|one"});
+        const TFolderLock held(dir.path(), 0);
+        QVERIFY(held.Held());
+        try {
+            AddAndSave(file, list, QStringLiteral("A first"));
+            QFAIL("saved without the lock");
+        } catch (const EFileError &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("Another copy of Quellbrook")), qPrintable(e.Message()));
+        }
+        QCOMPARE(ReadFileBytes(path), bytes);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--another-copy") == 0)
+        return RunAnotherCopy(QFile::decodeName(argv[2]), QString::fromUtf8(argv[3]));
+    TestSavedList test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_savedlist.moc"
