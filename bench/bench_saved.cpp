@@ -3,7 +3,9 @@
 // cells, and a redraw of the grid beside one with ten entries. At 100 000
 // and 1 000 000 entries: copy all and the text export, each beside building
 // the same text once in a buffer reserved for it; the text import of as
-// many lines, and the import's peak memory for a few kinds of text file.
+// many lines, and the import's peak memory for a few kinds of text file. At
+// 1 000 000 entries: Add, and Add after another copy of the program wrote the
+// data file (the merge), in time and in memory.
 #include "bench/BenchSupport.h"
 #include "platform/CheckGroup.h"
 #include "platform/Grid.h"
@@ -11,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileIO.h"
 #include "saved/DataFrm.h"
+#include "main/SharedState.h"
 #include "saved/SavedSearchCommands.h"
 
 #include <QClipboard>
@@ -381,5 +384,106 @@ BENCHMARK(BM_ImportPeakMemory)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// ---- Add, and Add after another copy wrote --------------------------------
+
+// The shared window holding `entries` saved searches, its data file written
+// by the window itself, and beside it the file another copy of the program
+// would write: the same list with ten entries of its own added. Returns
+// that file's path.
+QString WindowWithOtherCopysFile(int entries, TDataForm *&f)
+{
+    f = WindowWith(entries);
+    static QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other-copy.qbrd"));
+    for (int i = 1; i <= 10; ++i)
+        f->DataGrid->AppendRow({QStringLiteral("other copy"), QStringLiteral("added elsewhere %1").arg(i)});
+    f->DataGrid->SaveToFile(other, TGridRows::All);
+    f->DataGrid->SetRowCount(1 + entries);
+    f->SaveDataFile();
+    return other;
+}
+
+// Puts the other copy's file in place of the data file, as its write does:
+// a new file renamed over the old one.
+void OtherCopyWrites(const QString &other)
+{
+    const QString next = SearchesDataFile + QStringLiteral(".bench-next");
+    QFile::remove(next);
+    QFile::copy(other, next);
+    QFile::remove(SearchesDataFile);
+    QFile::rename(next, SearchesDataFile);
+}
+
+void AddOne(TDataForm *f)
+{
+    f->WordEdit->setText(QStringLiteral("bench added phrase"));
+    f->AddWordBtnClick();
+}
+
+// Add of one entry to a list of range(0) entries: its duplicate check, the
+// append and the write of the data file; with range(1), another copy wrote
+// the file since this window did, so the write takes that copy's entries in
+// first.
+void BM_SavedAdd(benchmark::State &state)
+{
+    const int entries = int(state.range(0));
+    const bool otherCopyWrote = state.range(1) != 0;
+    TDataForm *f = nullptr;
+    const QString other = WindowWithOtherCopysFile(entries, f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        f->DataGrid->SetRowCount(1 + entries);
+        if (otherCopyWrote)
+            OtherCopyWrites(other);
+        ReleaseFreeMemory();
+        state.ResumeTiming();
+        AddOne(f);
+    }
+    state.counters["rows"] = f->DataGrid->RowCount() - 1;
+    if (f->DataGrid->RowCount() - 1 != entries + (otherCopyWrote ? 11 : 1))
+        state.SkipWithError("the list does not hold what was added");
+    f->DataGrid->SetRowCount(1 + entries);
+}
+BENCHMARK(BM_SavedAdd)->ArgsProduct({{1'000'000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The memory of the same Add, once, beside the list's own: the resident
+// size before the list was filled, after (the list), at the Add's peak, and
+// after the Add once the free memory is given back.
+void BM_SavedAddMemory(benchmark::State &state)
+{
+    const int entries = int(state.range(0));
+    const bool otherCopyWrote = state.range(1) != 0;
+    TDataForm *f = WindowWith(0);
+    ReleaseFreeMemory();
+    const qint64 empty = ResidentKiB();
+    const QString other = WindowWithOtherCopysFile(entries, f);
+    qint64 list = -1;
+    qint64 peak = -1;
+    qint64 after = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (otherCopyWrote)
+            OtherCopyWrites(other);
+        ReleaseFreeMemory();
+        list = ResidentKiB();
+        if (!ResetPeakResident()) {
+            state.SkipWithError("the peak resident size cannot be set back here");
+            return;
+        }
+        state.ResumeTiming();
+        AddOne(f);
+        state.PauseTiming();
+        peak = PeakResidentKiB();
+        ReleaseFreeMemory();
+        after = ResidentKiB();
+        state.ResumeTiming();
+    }
+    state.counters["list_MiB"] = double(list - empty) / 1024;
+    state.counters["peak_MiB"] = double(peak - empty) / 1024;
+    state.counters["after_MiB"] = double(after - empty) / 1024;
+    f->DataGrid->SetRowCount(1 + entries);
+}
+BENCHMARK(BM_SavedAddMemory)->ArgsProduct({{1'000'000}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -153,11 +153,14 @@ QString TDataForm::KeepUnreadableDataFile(const std::exception &why)
     // over, and a named pipe or a device holds nothing to keep.
     if (!QFileInfo(SearchesDataFile).isFile())
         return text;
-    // Replaced since it was read: another copy of the program wrote it, and
-    // the next write takes that copy's entries in.
-    if (!m_listFile.Unchanged())
-        return text;
     try {
+        // Under the lock of every write, so that no copy replaces the file
+        // between the look at it and the move.
+        const TFolderLock lock(QFileInfo(SearchesDataFile).absolutePath(), m_listFile.LockTimeoutMs);
+        // Replaced since it was read: another copy of the program wrote it,
+        // and the next write takes that copy's entries in.
+        if (!m_listFile.Unchanged())
+            return text;
         const QString kept = MoveAside(SearchesDataFile, UnreadableSuffix());
         m_listFile.Forget();
         return text + QLatin1Char(' ') + KeptText(QStringLiteral("It"), kept);
