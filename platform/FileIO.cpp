@@ -201,19 +201,40 @@ TFolderLock::~TFolderLock()
         ::close(m_fd);   // closing the only descriptor gives the lock back
 }
 
-void WriteFileAtomically(const QString &path, const QByteArray &bytes)
+TAtomicFileWriter::TAtomicFileWriter(const QString &path)
+    : m_file(path)
 {
-    // The new content goes beside the file and is renamed over it only when
+    if (!m_file.open(QIODevice::WriteOnly))
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, m_file.errorString()));
+}
+
+void TAtomicFileWriter::Fail()
+{
+    const QString why = m_file.errorString();
+    m_file.cancelWriting();
+    throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_file.fileName(), why));
+}
+
+void TAtomicFileWriter::Write(const char *data, qint64 size)
+{
+    if (m_file.write(data, size) != size)
+        Fail();
+}
+
+void TAtomicFileWriter::Commit()
+{
+    // The new content went beside the file and is renamed over it only when
     // every byte has reached the disk, so a full disk or a vanished folder
     // never leaves a truncated file behind.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, why));
-    }
-    if (!f.commit())
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, f.errorString()));
+    if (!m_file.flush())
+        Fail();
+    if (!m_file.commit())
+        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_file.fileName(), m_file.errorString()));
+}
+
+void WriteFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    TAtomicFileWriter f(path);
+    f.Write(bytes.constData(), bytes.size());
+    f.Commit();
 }

@@ -2,6 +2,7 @@
 // Reading and writing whole files, for the program's own files and the files
 // the user picks.
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 #include <QtGlobal>
 
@@ -20,6 +21,21 @@ void OpenRegularFile(class QFile &file, const QString &path);
 // write (a full disk, a vanished folder) leaves the old file whole. Throws
 // EFileError when the file cannot be written.
 void WriteFileAtomically(const QString &path, const QByteArray &bytes);
+
+// The same replace for bytes written piece by piece, so that a long file is
+// never held whole: nothing changes at path until Commit. Every step throws
+// EFileError as WriteFileAtomically does; a writer dropped without Commit
+// leaves the old file as it was.
+class TAtomicFileWriter {
+public:
+    explicit TAtomicFileWriter(const QString &path);
+    void Write(const char *data, qint64 size);
+    void Commit();
+
+private:
+    [[noreturn]] void Fail();
+    QSaveFile m_file;
+};
 
 // What tells one version of a file from the next without reading it: the
 // file a path names (device and inode), its size, its modification time and

@@ -154,6 +154,8 @@ private:
     class TFileReader;
 
     QString SaveText(TGridRows rows) const;   // the file's text, byte-order mark first
+    template <class Put>
+    void PutSaveText(TGridRows rows, Put &&put) const;   // the same text piece by piece (GridFile.cpp)
     int DataIndex(int row) const;             // shown row (>=1) -> all-rows index, -1 outside
     void RebuildShown();
     void SetAllRowCount(int count);           // resize storage (new rows shown, blank)

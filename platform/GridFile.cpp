@@ -155,12 +155,16 @@ QString GridFormatWidth(float width, const QString &decimalPoint)
 
 // ---- Writer --------------------------------------------------------------
 
-QString TGridData::SaveText(TGridRows rows) const
+// Hands the file's text to `put` piece by piece, byte-order mark first: the
+// head (count and width lines), then one "col,row,text" line per non-empty
+// cell. put(n, fill) gets each piece's exact length; fill(p) writes the
+// piece's n units at p and returns p + n.
+template <class Put>
+void TGridData::PutSaveText(TGridRows rows, Put &&put) const
 {
     const bool all = rows == TGridRows::All;
     const int n = all ? AllRowCount() : RowCount() - 1;
     const size_t w = size_t(m_colCount);
-    auto indexOf = [&](int k) { return all ? k : DataIndex(k + 1); };
 
     QString head;
     head.append(QChar(u'\xFEFF'));
@@ -176,60 +180,86 @@ QString TGridData::SaveText(TGridRows rows) const
         head.append(GridFormatWidth(m_widths[size_t(c)], dp));
         head.append(QChar(kLF));
     }
+    put(head.size(), [&](char16_t *p) { return std::copy_n(head.utf16(), head.size(), p); });
 
-    // The exact size first, so that the text is allocated once and written
-    // through a pointer: "col,row,text" and a line end per non-empty cell.
-    qsizetype size = head.size();
     for (int k = 0; k < n; ++k) {
-        const size_t i = size_t(indexOf(k));
+        const size_t i = size_t(all ? k : DataIndex(k + 1));
         const qsizetype rowDigits = DigitCount(quint32(k + 1));
-        for (size_t c = 0; c < w; ++c)
-            if (const qsizetype len = m_cells[i * w + c].size())
-                size += DigitCount(quint32(c)) + rowDigits + 3 + len;
-    }
-    QString out(size, Qt::Uninitialized);
-    char16_t *p = reinterpret_cast<char16_t *>(out.data());
-    p = std::copy_n(head.utf16(), head.size(), p);
-    for (int k = 0; k < n; ++k) {
-        const size_t i = size_t(indexOf(k));
         for (size_t c = 0; c < w; ++c) {
             const QString &text = m_cells[i * w + c];
             if (text.isEmpty())
                 continue;
-            p = PutUInt(p, quint32(c));
-            *p++ = u',';
-            p = PutUInt(p, quint32(k + 1));
-            *p++ = u',';
-            p = PutCellText(p, text);
-            *p++ = kLF;
+            put(DigitCount(quint32(c)) + rowDigits + 3 + text.size(), [&](char16_t *p) {
+                p = PutUInt(p, quint32(c));
+                *p++ = u',';
+                p = PutUInt(p, quint32(k + 1));
+                *p++ = u',';
+                p = PutCellText(p, text);
+                *p++ = kLF;
+                return p;
+            });
         }
     }
+}
+
+QString TGridData::SaveText(TGridRows rows) const
+{
+    // The exact size first, so that the text is allocated once and written
+    // through a pointer.
+    qsizetype size = 0;
+    PutSaveText(rows, [&](qsizetype n, const auto &) { size += n; });
+    QString out(size, Qt::Uninitialized);
+    char16_t *p = reinterpret_cast<char16_t *>(out.data());
+    PutSaveText(rows, [&](qsizetype, const auto &fill) { p = fill(p); });
     Q_ASSERT(p == reinterpret_cast<char16_t *>(out.data()) + size);
     return out;
 }
 
 // The text as UTF-16 LE bytes; on a little-endian host these are the
-// string's own units, handed out without a copy while `text` lives.
-static QByteArray Utf16leBytes(const QString &text, bool copy)
+// string's own units.
+static QByteArray Utf16leBytes(const QString &text)
 {
     if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
         return EncodeWithBom(text.mid(1), TTextEncoding::Utf16LE);
-    const auto *data = reinterpret_cast<const char *>(text.utf16());
-    const qsizetype size = text.size() * 2;
-    return copy ? QByteArray(data, size) : QByteArray::fromRawData(data, size);
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
 }
 
 QByteArray TGridData::SaveToBytes(TGridRows rows) const
 {
-    return Utf16leBytes(SaveText(rows), true);
+    return Utf16leBytes(SaveText(rows));
 }
 
 void TGridData::SaveToFile(const QString &path, TGridRows rows) const
 {
-    // Built whole first, then written beside the file and renamed over it:
-    // a failed write leaves the previous file as it was.
-    const QString text = SaveText(rows);
-    WriteFileAtomically(path, Utf16leBytes(text, false));
+    // Written beside the file and renamed over it: a failed write leaves the
+    // previous file as it was.
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+        WriteFileAtomically(path, SaveToBytes(rows));
+        return;
+    }
+    // The text passes through one buffer of kGridReadBlock bytes, so that a
+    // long list is never held twice, as cells and as file text; only a line
+    // longer than the buffer is made on its own.
+    TAtomicFileWriter out(path);
+    constexpr qsizetype units = kGridReadBlock / 2;
+    std::vector<char16_t> buffer(static_cast<size_t>(units));
+    qsizetype used = 0;
+    auto write = [&](const char16_t *p, qsizetype n) { out.Write(reinterpret_cast<const char *>(p), n * 2); };
+    PutSaveText(rows, [&](qsizetype n, const auto &fill) {
+        if (used + n > units) {
+            write(buffer.data(), used);
+            used = 0;
+        }
+        if (n > units) {
+            std::vector<char16_t> line(static_cast<size_t>(n));
+            fill(line.data());
+            write(line.data(), n);
+            return;
+        }
+        used = fill(buffer.data() + used) - buffer.data();
+    });
+    write(buffer.data(), used);
+    out.Commit();
 }
 
 // ---- Reader --------------------------------------------------------------
