@@ -161,6 +161,19 @@ bool FoldedEqual(QStringView a, QStringView b)
     return FoldedCompare(a, b) == 0;
 }
 
+quint64 ExactHash(QStringView s, quint64 seed)
+{
+    const char16_t *p = s.utf16();
+    qsizetype n = s.size();
+    quint64 h = seed;
+    for (; n >= 4; n -= 4, p += 4)
+        h = Mix(h, qFromLittleEndian<quint64>(p));
+    quint64 tail = quint64(s.size()) << 48;
+    for (qsizetype i = 0; i < n; ++i)
+        tail ^= quint64(p[i]) << (16 * i);
+    return Mix(h, tail);
+}
+
 quint32 FoldedHash(QStringView s)
 {
     // The folded code units, as QString::toCaseFolded gives them, are taken

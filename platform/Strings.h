@@ -26,6 +26,8 @@ bool FoldedEqual(QStringView a, QStringView b);
 // A hash that texts FoldedEqual finds equal share. Plain ASCII is folded
 // four units at a time.
 quint32 FoldedHash(QStringView s);
+// A hash of the exact code units, four at a time; `seed` chains texts.
+quint64 ExactHash(QStringView s, quint64 seed = 0x243F6A8885A308D3ull);
 
 // A number in the general format: the shortest form with at most 15
 // significant digits and no trailing zeros, with the given decimal

@@ -8,14 +8,15 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QHashFunctions>
+
+#include <algorithm>
 
 // ---- Sets of entries ----------------------------------------------------------------
 
 quint32 TEntrySet::HashOf(QStringView group, QStringView phrase)
 {
-    const size_t h = qHash(phrase, qHash(group, size_t(0x9E3779B9u)));
-    return quint32(h ^ (quint64(h) >> 32));
+    const quint64 h = ExactHash(phrase, ExactHash(group));
+    return quint32(h ^ (h >> 32));
 }
 
 bool TEntrySet::Find(quint32 hash, QStringView group, QStringView phrase, size_t &slot) const
@@ -57,41 +58,40 @@ void TEntrySet::Clear()
 
 namespace {
 
-// Decides row by row which rows of the file on disk the list lacks.
+// Decides row by row which rows of the file on disk the list lacks. The
+// file usually holds the list itself, in the same order, with a few entries
+// more: a row equal to the list's next row in order is held, at the cost of
+// one comparison. Every other row is kept as a candidate, and one pass over
+// the list at the end drops the candidates it holds. Only when candidates
+// grow many (the file holds the list in another order) is the list indexed
+// by hash, once, and each further row looked up.
 class TIncomingFilter {
 public:
     TIncomingFilter(const TGridData &list, const TEntrySet *removed, const TEntrySet *keptAside)
         : m_list(list)
+        , m_rows(list.AllRowCount())
         , m_removed(removed)
         , m_keptAside(keptAside)
     {
-        const int n = list.AllRowCount();
-        m_held.Reserve(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            const quint32 hash = TEntrySet::HashOf(list.AllCellView(0, i), list.AllCellView(1, i));
-            m_held.Prefetch(hash);
-            size_t slot = 0;
-            // A list may hold an entry twice; once in the index is enough.
-            if (!m_held.Find(hash, [&](size_t at) { return Same(at, i); }, slot))
-                m_held.Put(slot, hash, size_t(i));
-        }
     }
 
-    // Takes the row when its entry is new; `row` gives its cells.
+    // Offers one row of the file: its entry, its column count and its cells.
     template <class Cells>
     void Offer(QStringView group, QStringView phrase, int columns, const Cells &cell, TIncomingRows &out)
     {
         if (TrimmedView(phrase).isEmpty())
             return;
-        const quint32 hash = TEntrySet::HashOf(group, phrase);
-        size_t slot = 0;
-        if (m_held.Find(
-                hash,
-                [&](size_t at) {
-                    return m_list.AllCellView(1, int(at)) == phrase && m_list.AllCellView(0, int(at)) == group;
-                },
-                slot))
+        if (m_next < m_rows && IsListRow(m_next, group, phrase)) {
+            ++m_next;
             return;
+        }
+        if (m_indexed) {
+            const int at = ListRowOf(group, phrase);
+            if (at >= 0) {
+                m_next = at + 1;
+                return;
+            }
+        }
         if ((m_removed && m_removed->Contains(group, phrase)) || (m_keptAside && m_keptAside->Contains(group, phrase))
             || m_taken.Contains(group, phrase))
             return;
@@ -101,20 +101,82 @@ public:
             row << cell(c);
         m_taken.Insert(row.at(0), row.at(1));
         out.Rows.push_back(std::move(row));
+        if (!m_indexed && out.Rows.size() > kMaxCandidates) {
+            BuildIndex();
+            DropHeld(out, [&](const QStringList &r) { return ListRowOf(r.at(0), r.at(1)) >= 0; });
+        }
+    }
+
+    // Drops the candidates that the list holds somewhere.
+    void Finish(TIncomingRows &out)
+    {
+        if (m_indexed || out.Rows.empty())
+            return;
+        TEntrySet held;
+        for (int i = 0; i < m_rows; ++i) {
+            const QStringView group = m_list.AllCellView(0, i);
+            const QStringView phrase = m_list.AllCellView(1, i);
+            if (m_taken.Contains(group, phrase))
+                held.Insert(group.toString(), phrase.toString());
+        }
+        DropHeld(out, [&](const QStringList &r) { return held.Contains(r.at(0), r.at(1)); });
     }
 
 private:
-    bool Same(size_t at, int i) const
+    static constexpr size_t kMaxCandidates = 65536;
+
+    bool IsListRow(int i, QStringView group, QStringView phrase) const
     {
-        return m_list.AllCellView(1, int(at)) == m_list.AllCellView(1, i)
-            && m_list.AllCellView(0, int(at)) == m_list.AllCellView(0, i);
+        return m_list.AllCellView(1, i) == phrase && m_list.AllCellView(0, i) == group;
+    }
+
+    void BuildIndex()
+    {
+        // The hashes first, in one pass; then each put in, with the slot of
+        // a later one asked for ahead, so that the index's memory is not
+        // waited on row by row.
+        std::vector<quint32> hashes(static_cast<size_t>(m_rows));
+        for (int i = 0; i < m_rows; ++i)
+            hashes[size_t(i)] = TEntrySet::HashOf(m_list.AllCellView(0, i), m_list.AllCellView(1, i));
+        m_index.Reserve(size_t(m_rows));
+        constexpr int ahead = 16;
+        for (int i = 0; i < m_rows; ++i) {
+            if (i + ahead < m_rows)
+                m_index.Prefetch(hashes[size_t(i + ahead)]);
+            size_t slot = 0;
+            // A list may hold an entry twice; once in the index is enough.
+            if (!m_index.Find(
+                    hashes[size_t(i)],
+                    [&](size_t at) { return IsListRow(int(at), m_list.AllCellView(0, i), m_list.AllCellView(1, i)); },
+                    slot))
+                m_index.Put(slot, hashes[size_t(i)], size_t(i));
+        }
+        m_indexed = true;
+    }
+
+    int ListRowOf(QStringView group, QStringView phrase) const
+    {
+        size_t slot = 0;
+        if (!m_index.Find(TEntrySet::HashOf(group, phrase), [&](size_t at) { return IsListRow(int(at), group, phrase); },
+                          slot))
+            return -1;
+        return int(m_index.PositionAt(slot));
+    }
+
+    template <class Held>
+    static void DropHeld(TIncomingRows &out, const Held &held)
+    {
+        out.Rows.erase(std::remove_if(out.Rows.begin(), out.Rows.end(), held), out.Rows.end());
     }
 
     const TGridData &m_list;
+    const int m_rows;
     const TEntrySet *m_removed;
     const TEntrySet *m_keptAside;
-    TPositionIndex m_held;   // the list's rows by entry
-    TEntrySet m_taken;       // the entries taken so far, each once
+    int m_next = 0;            // the list's row that the file's next row is compared with first
+    bool m_indexed = false;
+    TPositionIndex m_index;    // the list's rows by entry, once indexed
+    TEntrySet m_taken;         // the entries taken so far, each once
 };
 
 // The file read whole into a grid: for a file whose cells are not in the
@@ -132,6 +194,7 @@ TIncomingRows IncomingFromLoadedFile(const QString &path, const TGridData &list,
     for (int i = 0; i < theirs.AllRowCount(); ++i)
         filter.Offer(theirs.AllCellView(0, i), theirs.AllCellView(1, i), out.Columns,
                      [&](int c) { return theirs.AllCells(c, i); }, out);
+    filter.Finish(out);
     return out;
 }
 
@@ -184,6 +247,7 @@ TIncomingRows EntriesToTakeIn(const QString &path, const TGridData &list, const 
         return IncomingFromLoadedFile(path, list, removed, keptAside);
     if (row >= 0)
         judge();
+    filter.Finish(out);
     return out;
 }
 

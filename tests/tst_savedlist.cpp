@@ -170,6 +170,38 @@ private Q_SLOTS:
         QCOMPARE(got, taken);
     }
 
+    // The file holds the list in another order (another copy sorted it),
+    // with a few entries of its own among them: more rows out of order than
+    // are judged at the end, so the list is looked up by hash.
+    void listInAnotherOrder_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::newRow("a few rows") << 10;
+        QTest::newRow("more rows than are judged at the end") << 70000;
+    }
+    void listInAnotherOrder()
+    {
+        QFETCH(int, entries);
+        QStringList list;
+        for (int i = 0; i < entries; ++i)
+            list << QStringLiteral("g%1|phrase %2").arg(i % 7).arg(i);
+        QStringList disk(list.crbegin(), list.crend());
+        const QStringList added{"|new one", "x|new two", "|new three"};
+        disk.insert(1, added.at(0));
+        disk.insert(entries / 2, added.at(1));
+        disk << added.at(2);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
+        WriteFileBytes(path, EncodeWithBom(FileText(disk), TTextEncoding::Utf16LE));
+        TGridData grid;
+        Fill(grid, list);
+        const TIncomingRows in = EntriesToTakeIn(path, grid, nullptr, nullptr);
+        QStringList got;
+        for (const QStringList &row : in.Rows)
+            got << row.at(0) + QLatin1Char('|') + row.at(1);
+        QCOMPARE(got, added);
+    }
+
     void refusedFileOnDiskIsReported()
     {
         QTemporaryDir dir;
