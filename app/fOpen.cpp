@@ -1,4 +1,5 @@
 #include "app/fOpen.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 
 #include <QAbstractEventDispatcher>
@@ -96,10 +97,15 @@ QString OpenerFailureMessage(int error)
 TOpenerQueue &TOpenerQueue::Instance()
 {
     if (!g_queue) {
-        QCoreApplication *app = QCoreApplication::instance();
-        g_queue = new TOpenerQueue(app);
-        if (app)
-            connect(app, &QCoreApplication::aboutToQuit, g_queue.data(), &TOpenerQueue::Flush);
+        g_queue = new TOpenerQueue(QCoreApplication::instance());
+        static bool atEndRegistered = false;
+        if (!atEndRegistered) {
+            atEndRegistered = true;
+            Application.AtEnd([] {
+                if (g_queue)
+                    g_queue->StartAllNow();
+            });
+        }
     }
     return *g_queue;
 }
@@ -272,6 +278,21 @@ void TOpenerQueue::Report(const Entry &entry, int error)
         return;
     }
     Dialogs().MessageDlg(OpenerFailureMessage(error), TMsgDlgType::mtError, mbOK);
+}
+
+void TOpenerQueue::StartAllNow()
+{
+    // The opener within its limit runs on by itself, as does each one
+    // started here; none is waited for and none is killed. A failure goes to
+    // the log: no window is left to show a box.
+    m_closing = true;
+    do {
+        m_current = 0;
+        Advance();
+    } while (!m_pending.isEmpty());
+    m_current = 0;
+    m_limit.stop();
+    m_closing = false;
 }
 
 void TOpenerQueue::Flush()

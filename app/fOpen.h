@@ -46,8 +46,9 @@ private:
 // the waiting is done by the event loop, so the windows keep working. An
 // opener that outlives its limit is never killed; it is reaped when it ends.
 // A call whose opener cannot be started is reported in an error box, once
-// per batch. When the application's loop ends, the calls still waiting are
-// started before the program goes.
+// per batch. When the application's run ends, with or without its loop, the
+// calls still waiting are all started at once and the program goes without
+// waiting for any opener.
 class TOpenerQueue : public QObject {
     Q_OBJECT
 public:
@@ -61,9 +62,13 @@ public:
     bool IsIdle() const { return m_current <= 0 && m_pending.isEmpty(); }
     // Openers started and not yet reaped, those past their limit included.
     int Running() const { return int(m_children.size()); }
+    // Starts every waiting call now, in call order, without waiting for any
+    // opener; the openers run on by themselves. The end of the application's
+    // run does this.
+    void StartAllNow();
     // Blocks until every waiting call has been started and the last one has
-    // exited or used up its limit. The end of the application's loop runs
-    // it, and so does a call made while there is no application object.
+    // exited or used up its limit. A call made while there is no application
+    // object runs it.
     void Flush();
 
     ~TOpenerQueue() override;

@@ -33,15 +33,28 @@ void TApplication::Initialize(int &argc, char **argv)
 
 int TApplication::Run()
 {
-    for (const auto &create : m_registry)
-        create([this](TForm *form) { m_forms.append(form); });
     int status = 0;
-    if (!m_terminated && !m_forms.isEmpty())
-        m_forms.constFirst()->Show();
-    if (!m_terminated)
-        status = QApplication::exec();
+    try {
+        for (const auto &create : m_registry)
+            create([this](TForm *form) { m_forms.append(form); });
+        if (!m_terminated && !m_forms.isEmpty())
+            m_forms.constFirst()->Show();
+        if (!m_terminated)
+            status = QApplication::exec();
+    } catch (...) {
+        // The program ends here as well.
+        RunEndWork();
+        throw;
+    }
+    RunEndWork();
     DestroyForms();
     return status;
+}
+
+void TApplication::RunEndWork()
+{
+    for (const auto &work : std::as_const(m_atEnd))
+        work();
 }
 
 void TApplication::Terminate()

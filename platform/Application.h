@@ -3,7 +3,8 @@
 // it runs (each global set before the window's creation handler), shows the
 // main window, runs its show handler before the loop, then runs the loop.
 // A terminate that comes before the loop has started is remembered: the loop
-// then never starts.
+// then never starts. Work registered for the end of the run is done however
+// the run ends.
 #include <QApplication>
 #include <QList>
 #include <functional>
@@ -41,6 +42,11 @@ public:
     // the first show reach the caller.
     int Run();
     void Terminate();
+    // Registers work for the end of the run, done in order of registration:
+    // when the loop has ended, at once when the loop never starts (a
+    // terminate before it, an error escaping start-up), before the windows
+    // are released. The work must not throw. Kept by Reset.
+    void AtEnd(const std::function<void()> &work) { m_atEnd.append(work); }
     bool Terminated() const { return m_terminated; }
     // Handles the pending window events once.
     void ProcessMessages();
@@ -54,7 +60,10 @@ public:
 private:
     QList<std::function<void(const std::function<void(TForm *)> &)>> m_registry;
     QList<TForm *> m_forms;
+    QList<std::function<void()>> m_atEnd;
     bool m_terminated = false;
+
+    void RunEndWork();
 };
 
 extern TApplication Application;

@@ -1,13 +1,19 @@
 // The opener queue: calls run one after another in call order without
 // holding up the event loop, an opener past its time limit lets the next one
-// go and is never killed, the end of the loop still starts what waits, and a
-// failure to start is reported once per batch.
+// go and is never killed, the end of the program starts what waits without
+// waiting for any opener, and a failure to start is reported once per batch.
 #include "app/fOpen.h"
 #include "app/header.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/Forms.h"
 #include "support/testsupport.h"
+#include "support/xprogram.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +21,26 @@
 #include <optional>
 
 namespace {
+
+// Generous: the sanitizer build starts slowly on a loaded machine.
+constexpr int kProgramWaitMs = 60000;
+
+// The main window of a run whose show handler does what a test asks.
+std::function<void()> g_onShow;
+struct EndingForm : TForm {
+    void FormShow() override
+    {
+        if (g_onShow)
+            g_onShow();
+    }
+};
+EndingForm *EndingMain = nullptr;
+
+QStringList Sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
 
 // Sets the opener's time limit for one test.
 class LimitFor {
@@ -45,6 +71,18 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(WaitForOpenerQueue());
+    }
+
+    void cleanup()
+    {
+        if (Application.Terminated()) {
+            // Qt keeps a terminate that came while no loop ran until its
+            // loop has run once.
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+        Application.Reset();
+        EndingMain = nullptr;
     }
 
     // An opener that stays in the foreground holds up the next call, but
@@ -99,19 +137,116 @@ private Q_SLOTS:
         QCOMPARE(log, (QStringList{"end a", "end b", "start a", "start b"}));
     }
 
-    // The program may end right after a call: what still waits is started
-    // when the loop ends, in order, before the program goes.
-    void endOfTheLoopStartsWhatWaits()
+    // The program may end right after a call, before its loop has ever run
+    // (the new-version notice's download link at start) or while an opener
+    // stays in the foreground: when the run ends, every waiting call is
+    // started at once, in call order, and the run waits for none of them
+    // and kills none.
+    void endOfTheRunStartsEveryWaitingCallAtOnce_data()
     {
-        const LimitFor limit(100);
+        QTest::addColumn<QString>("end");
+        QTest::newRow("terminate before the loop") << "terminate";
+        QTest::newRow("error escaping start-up") << "error";
+        QTest::newRow("main window closed in the loop") << "close";
+    }
+    void endOfTheRunStartsEveryWaitingCallAtOnce()
+    {
+        QFETCH(QString, end);
+        // Waiting for each opener as long as its limit would take 30 s.
+        const LimitFor limit(10000);
         GatedOpener opener;
-        ::ShowWebpage(QStringLiteral("a"));
-        ::ShowWebpage(QStringLiteral("b"));
-        ::ShowWebpage(QStringLiteral("c"));
-        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
+        QTRY_COMPARE(TOpenerQueue::Instance().Running(), 0);
+        QSignalSpy started(&TOpenerQueue::Instance(), &TOpenerQueue::Started);
+        const QStringList calls{"https://x/1", "https://x/2?a=b&c=d", "/folder three/", "https://x/4"};
+        const auto callAll = [&] {
+            for (const QString &c : calls)
+                ::ShowWebpage(c);
+        };
+        g_onShow = [&] {
+            if (end == QLatin1String("close")) {
+                QTimer::singleShot(0, EndingMain, [&] {
+                    callAll();
+                    EndingMain->Close();
+                });
+                return;
+            }
+            callAll();
+            if (end == QLatin1String("terminate"))
+                Application.Terminate();
+            else
+                throw Exception(QStringLiteral("Broken"));
+        };
+        Application.Reset();
+        Application.CreateForm(EndingMain);
+        QElapsedTimer clock;
+        clock.start();
+        bool threw = false;
+        try {
+            QCOMPARE(Application.Run(), 0);
+        } catch (const Exception &) {
+            threw = true;
+        }
+        const qint64 runEnd = clock.elapsed();
+        g_onShow = nullptr;
+        QCOMPARE(threw, end == QLatin1String("error"));
+
+        // No event has been handled since the run ended: by then every call
+        // was started, in call order, and every opener still runs. Waiting
+        // for the openers would have taken one limit after another.
+        QStringList startedCalls;
+        for (const QList<QVariant> &s : std::as_const(started))
+            startedCalls << s.at(0).toString();
+        QCOMPARE(startedCalls, calls);
         QVERIFY(TOpenerQueue::Idle());
-        QTRY_COMPARE(opener.Log(), (QStringList{"start a", "start b", "start c"}));
+        QCOMPARE(TOpenerQueue::Instance().Running(), calls.size());
+        QVERIFY2(runEnd < 5000, qPrintable(QStringLiteral("the run ended after %1 ms").arg(runEnd)));
+        QStringList expected;
+        for (const QString &c : calls)
+            expected << QStringLiteral("start ") + c;
+        expected.sort();
+        QTRY_COMPARE(Sorted(opener.Log()), expected);
+    }
+
+    // The real program: an opener that stays in the foreground, searches
+    // waiting behind it, then the main window closes. The program is gone
+    // at once rather than one time limit after another, every search was
+    // handed over, and the openers outlive it.
+    void programEndsAtOnceWhileAnOpenerStaysInTheForeground()
+    {
+        TDisplay display;
+        const QString problem = display.Start();
+        if (!problem.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no X display for the program: ") + problem));
+        TempHome home;
+        GatedOpener opener;
+        TProgram program;
+        QVERIFY(program.Start(display, kProgramWaitMs));
+
+        QString mainWindow;
+        QDeadlineTimer deadline(kProgramWaitMs);
+        while (mainWindow.isEmpty() && !deadline.hasExpired() && program.Process.state() == QProcess::Running) {
+            mainWindow = display.Xdo({"search", "--onlyvisible", "--name", kMainTitle}).value(0);
+            QTest::qWait(100);
+        }
+        QVERIFY2(!mainWindow.isEmpty(), qPrintable(QStringLiteral("no main window; ") + program.Output()));
+
+        // Four searches: the first opener stays, the other three wait.
+        const QString address = QStringLiteral("https://www.facebook.com/search/top/?q=red+shoes");
+        display.Xdo({"mousemove", "--window", mainWindow, "118", "91", "click", "1"});
+        display.Xdo({"type", "--delay", "20", "red shoes"});
+        display.Xdo({"key", "Return", "Return", "Return", "Return"});
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Log().value(0), QStringLiteral("start ") + address, kProgramWaitMs);
+
+        // The toolbar's first button closes the program.
+        display.Xdo({"mousemove", "--window", mainWindow, "25", "25", "click", "1"});
+        QVERIFY2(program.Process.waitForFinished(5000), "the program did not end within 5 s of its window closing");
+        QCOMPARE(program.Process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.Process.exitCode(), 0);
+        QTRY_COMPARE(opener.Log(), QStringList(4, QStringLiteral("start ") + address));
+
+        opener.Release();
+        const QStringList ended(4, QStringLiteral("end ") + address);
+        QTRY_COMPARE(opener.Log().mid(4), ended);
     }
 
     // Calls made together under one batch give one error box; calls on

@@ -9,6 +9,7 @@
 #include "saved/DataFrm.h"
 #include "savedsession.h"
 #include "support/testsupport.h"
+#include "support/xprogram.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,8 +26,6 @@ namespace {
 
 // Generous: the sanitizer build starts slowly on a loaded machine.
 constexpr int kWaitMs = 60000;
-
-const QString kMainTitle = QStringLiteral("Quellbrook - v2.0.0.7");
 
 QByteArray Garbage()
 {
@@ -61,72 +59,6 @@ QString MakeBadFile(const QString &path, const QString &kind)
     WriteFileBytes(path, Garbage());
     return QStringLiteral("File contains no data or corrupt file");
 }
-
-// Xvfb on a display it picks itself, for the life of the object. It does not
-// reset when its last client leaves: between two rows no client is
-// connected, and a server in the middle of its reset refuses the next one.
-class TDisplay {
-public:
-    ~TDisplay()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(5000)) {
-                m_server.kill();
-                m_server.waitForFinished(5000);
-            }
-        }
-    }
-    // An empty text, or why there is no display.
-    QString Start()
-    {
-        for (const char *tool : {"Xvfb", "xdotool"})
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                return QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
-        m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
-        QByteArray out;
-        QDeadlineTimer deadline(20000);
-        while (!out.contains('\n') && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
-            m_server.waitForReadyRead(200);
-            out += m_server.readAllStandardOutput();
-        }
-        if (!out.contains('\n'))
-            return QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
-        m_name = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
-        return QString();
-    }
-    QString Name() const { return m_name; }
-
-    // Runs xdotool on this display; its output lines.
-    QStringList Xdo(const QStringList &args) const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_name);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("xdotool"), args);
-        p.waitForFinished(10000);
-        return QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-private:
-    QProcess m_server;
-    QString m_name;
-};
-
-// The program, ended by force if a test leaves it running.
-class TProgram {
-public:
-    ~TProgram()
-    {
-        if (Process.state() != QProcess::NotRunning) {
-            Process.kill();
-            Process.waitForFinished(5000);
-        }
-    }
-    QString Output() { return QString::fromLocal8Bit(Process.readAllStandardError()); }
-    QProcess Process;
-};
 
 } // namespace
 
@@ -183,8 +115,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         if (!m_displayProblem.isEmpty())
             QSKIP(qPrintable(QStringLiteral("no X display for the program: ") + m_displayProblem));
-        const QString binary = QStringLiteral(QB_BINARY_DIR "/quellbrook");
-        QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
+        QVERIFY2(QFileInfo(TProgram::Binary()).isExecutable(), qPrintable(TProgram::Binary()));
 
         TempHome home;
         RecordingOpener opener;
@@ -198,12 +129,7 @@ private Q_SLOTS:
         }
 
         TProgram program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();   // HOME and PATH as set above
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), m_display.Name());
-        program.Process.setProcessEnvironment(env);
-        program.Process.start(binary, {});
-        QVERIFY(program.Process.waitForStarted(kWaitMs));
+        QVERIFY(program.Start(m_display, kWaitMs));   // HOME and PATH as set above
 
         // The main window comes up once the error box shown before it has
         // been answered (Return presses its OK button).

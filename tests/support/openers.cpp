@@ -25,19 +25,31 @@ RecordingOpener::RecordingOpener(int exitStatus)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     qputenv("PATH", m_dir.path().toLocal8Bit() + ':' + m_oldPath);
+    TOpenerQueue &queue = TOpenerQueue::Instance();
+    m_watch << QObject::connect(&queue, &TOpenerQueue::Started, [this](const QString &a) { m_running << a; })
+            << QObject::connect(&queue, &TOpenerQueue::Ended, [this](const QString &a) { m_running.removeOne(a); });
 }
 
 RecordingOpener::~RecordingOpener()
 {
     // Calls still waiting were aimed at this opener: let them reach it
     // before it goes.
-    WaitForOpenerQueue();
+    WaitForCalls();
+    for (const QMetaObject::Connection &c : std::as_const(m_watch))
+        QObject::disconnect(c);
     qputenv("PATH", m_oldPath);
+}
+
+void RecordingOpener::WaitForCalls() const
+{
+    WaitForOpenerQueue();
+    if (!QTest::qWaitFor([this] { return m_running.isEmpty(); }, 60000))
+        qWarning("a recording opener did not end");
 }
 
 QList<QStringList> RecordingOpener::Calls() const
 {
-    WaitForOpenerQueue();
+    WaitForCalls();
     QDir dir(m_dir.path() + QStringLiteral("/calls"));
     QStringList names = dir.entryList(QDir::Files, QDir::Name);
     names.erase(std::remove_if(names.begin(), names.end(),

@@ -4,6 +4,7 @@
 // which only the program's tests link; the rest serve every test.
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,19 +25,27 @@ private:
 
 // An opener program placed first on PATH that records every call: each call's
 // arguments, exactly as received. Exits with the given status. Reading the
-// calls first lets the opener queue hand over every call made so far.
+// calls first lets the opener queue hand over every call made so far, and
+// waits for the openers it has started to end (at the program's end it
+// starts them without waiting).
 class RecordingOpener {
 public:
     explicit RecordingOpener(int exitStatus = 0);
     ~RecordingOpener();
+    RecordingOpener(const RecordingOpener &) = delete;
+    RecordingOpener &operator=(const RecordingOpener &) = delete;
     QList<QStringList> Calls() const;
     // The single argument of each call (fails the test when a call had more).
     QStringList Arguments() const;
     QString Dir() const { return m_dir.path(); }
 
 private:
+    void WaitForCalls() const;
+
     QTemporaryDir m_dir;
     QByteArray m_oldPath;
+    QStringList m_running;   // arguments of the openers started and not ended
+    QList<QMetaObject::Connection> m_watch;
 };
 
 // An opener placed first on PATH that notes "start ARG" when it is called,
