@@ -166,6 +166,8 @@ private:
     // Sets WorkingDir to the file's folder and records it in the settings.
     void RecordWorkingDir(const QString &filePath);
     void RemoveBlankPhraseRows();
+    // A picked phrase into the phrase field.
+    void PutPickInWordEdit(const QString &phrase);
     void EndShowing(int result);
     // Moves the data file that could not be read out of the way of the next
     // write; the text to show says where it went.
@@ -188,6 +190,10 @@ private:
     // A data file that could not be read at start and could not be moved
     // aside: it must not be written over.
     bool m_unreadableDataFileInPlace = false;
+    // What the phrase field kept of the last picked phrase when it was too
+    // long for the field; empty otherwise. Ok hands no phrase back while
+    // the field holds just that.
+    QString m_cutPick;
 };
 
 extern TDataForm *DataForm;

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QBuffer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -126,10 +127,27 @@ private Q_SLOTS:
                                             << QStringList{u"\u00c4pfel"_qs, "caf" + e9, QString::fromUcs4(U"\U0001F600")} << false;
         QTest::newRow("Windows-1252 without mark") << QByteArray("caf\xE9,na\xEFve\r\n\x80 \x93quoted\x94") << done
                                                    << QStringList{"caf" + e9, u"na\u00efve"_qs, u"\u20ac \u201cquoted\u201d"_qs} << true;
-        QTest::newRow("not UTF-8 only near the end") << QByteArray("\xC3\xA9t\xC3\xA9,") + QByteArray(600, 'a') + QByteArray(",\xE9")
-                                                     << done << QStringList{u"\u00c3\u00a9t\u00c3\u00a9"_qs, QString(600, QLatin1Char('a')), e9} << true;
-        QTest::newRow("cut sequence at the end") << QByteArray("abc,\xE2\x82") << done
-                                                 << QStringList{"abc", u"\u00e2\u201a"_qs} << true;
+        {
+            // A stray byte, even after the first block, is the only byte
+            // read as Windows-1252: the UTF-8 before and after it stays.
+            QByteArray bytes;
+            QStringList phrases;
+            for (int i = 0; bytes.size() <= TTextImport::kBlock; ++i) {
+                bytes += "caf\xC3\xA9 cr\xC3\xA8me " + QByteArray::number(i) + "\r\n";
+                phrases << u"caf\u00e9 cr\u00e8me "_qs + QString::number(i);
+            }
+            bytes += "caf\xE9 au lait\n\xE2\x82\xAC" "5";
+            phrases << "caf" + e9 + " au lait" << u"\u20ac5"_qs;
+            QTest::newRow("one stray byte after the first block") << bytes << done << phrases << true;
+        }
+        QTest::newRow("cut sequence at the end") << QByteArray("caf\xC3\xA9,\xE2\x82") << done
+                                                 << QStringList{"caf" + e9, u"\u00e2\u201a"_qs} << true;
+        QTest::newRow("cut sequence inside") << QByteArray("\xE2\x82 x,\xC3\xA9") << done
+                                             << QStringList{u"\u00e2\u201a x"_qs, e9} << true;
+        QTest::newRow("overlong form and surrogate are stray bytes") << QByteArray("\xC0\xAF\xC3\xA9,\xED\xA0\x80") << done
+                                                                    << QStringList{u"\u00c0\u00af\u00e9"_qs, u"\u00ed\u00a0\u20ac"_qs} << true;
+        QTest::newRow("U+FEFF after a stray byte kept") << QByteArray("a\xFF\xEF\xBB\xBF" "b") << done
+                                                        << QStringList{u"a\u00ff\ufeffb"_qs} << true;
         QTest::newRow("UTF-8 with mark keeps bad bytes as replacements") << QByteArray("\xEF\xBB\xBF" "a\xFF" "b,c") << done
                                                                           << QStringList{u"a\ufffdb"_qs, "c"} << false;
         QTest::newRow("a second mark after the first is dropped, a later one kept")
@@ -141,14 +159,19 @@ private Q_SLOTS:
         QTest::newRow("tab kept inside") << QByteArray("a\tb,\t c \t") << done << QStringList{"a\tb", "c"} << false;
         QTest::newRow("empty file") << QByteArray() << done << QStringList() << false;
         QTest::newRow("NUL byte") << QByteArray("red,\0blue", 9) << notText << QStringList() << false;
-        QTest::newRow("escape") << QByteArray("red\x1B[0m") << notText << QStringList() << false;
-        QTest::newRow("form feed") << QByteArray("red\fblue") << notText << QStringList() << false;
-        QTest::newRow("delete") << QByteArray("red\x7F") << notText << QStringList() << false;
         QTest::newRow("UTF-16 NUL character") << QByteArray("\xFF\xFE" "a\0\0\0", 6) << notText << QStringList() << false;
-        QTest::newRow("C1 control in UTF-8") << QByteArray("a,\xC2\x85") << notText << QStringList() << false;
-        QTest::newRow("C1 bytes that are Windows-1252 letters") << QByteArray("\xC2\x85,\xFF") << done
-                                                                << QStringList{u"\u00c2\u2026"_qs, u"\u00ff"_qs} << true;
-        QTest::newRow("byte Windows-1252 leaves free") << QByteArray("a\x81\xFF") << notText << QStringList() << true;
+        // Control characters at a phrase's ends are trimmed (codes up to 32:
+        // not DEL, not C1), inside it they stay.
+        QTest::newRow("escape") << QByteArray("red\x1B[0m") << done << QStringList{"red\x1B[0m"} << false;
+        QTest::newRow("form feed") << QByteArray("red\fblue") << done << QStringList{"red\fblue"} << false;
+        QTest::newRow("Ctrl-Z at the end, controls around") << QByteArray("\x1B\fred\x01,blue\r\n\x1A") << done
+                                                            << QStringList{"red", "blue"} << false;
+        QTest::newRow("delete") << QByteArray("red\x7F") << done << QStringList{"red\x7F"} << false;
+        QTest::newRow("C1 control in UTF-8") << QByteArray("a,\xC2\x85") << done << QStringList{"a", u"\u0085"_qs} << false;
+        QTest::newRow("C1 control in UTF-8 beside a stray byte") << QByteArray("\xC2\x85,\xFF") << done
+                                                                 << QStringList{u"\u0085"_qs, u"\u00ff"_qs} << true;
+        QTest::newRow("byte Windows-1252 leaves free") << QByteArray("a\x81\xFF") << done
+                                                       << QStringList{u"a\u0081\u00ff"_qs} << true;
         QByteArray noise(64 * 1024, Qt::Uninitialized);
         QRandomGenerator random(7);
         for (char &c : noise)
@@ -187,6 +210,11 @@ private Q_SLOTS:
         QTest::newRow("only quotes") << QByteArray("\"\",a") << QStringList() << -1 << done << QStringList{"a"};
         QTest::newRow("as many as allowed") << QByteArray("a,b,a,A,c") << QStringList{"c"} << 2 << done << QStringList{"a", "b"};
         QTest::newRow("one more refused") << QByteArray("a,b,c") << QStringList() << 2 << tooMany << QStringList();
+        const QByteArray tooLongPiece(kMaxFieldLength + 1, 'x');
+        QTest::newRow("one more before a piece too long") << "a,b," + tooLongPiece << QStringList() << 1 << tooMany
+                                                         << QStringList();
+        QTest::newRow("a piece too long before one more") << "a," + tooLongPiece + ",b" << QStringList() << 1
+                                                         << int(TTextImport::TOutcome::TooLong) << QStringList();
     }
     void importNewPhrasesOnly()
     {
@@ -248,18 +276,59 @@ private Q_SLOTS:
         }
     }
 
-    void importOfOneHugePiece()
+    // A piece longer than a field holds, once trimmed, refuses the file at
+    // its line (CR LF, a lone CR and a lone LF each end one), whether it lies
+    // in one block or runs over many.
+    void importPieceBound_data()
     {
-        // A piece that runs over many blocks becomes one phrase, trimmed and
-        // without its quotes.
-        QByteArray bytes = "a, \"";
-        bytes += QByteArray(3 * TTextImport::kBlock, 'x');
-        bytes += "\" \r\nb";
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QStringList>("phrases");
+        QTest::addColumn<int>("line");   // of a piece too long
+        const int done = int(TTextImport::TOutcome::Done);
+        const int tooLong = int(TTextImport::TOutcome::TooLong);
+        const QByteArray most(kMaxFieldLength, 'x');
+        const QByteArray blanks(40000, ' ');
+        QTest::newRow("as long as a field holds") << "a,\r\n \t" + most + " \r\nb" << done
+                                                  << QStringList{"a", QString::fromLatin1(most), "b"} << 0;
+        QTest::newRow("one more, on line 3") << "a\r\nb,c\n " + most + "y \nd" << tooLong << QStringList() << 3;
+        QTest::newRow("lines of every break") << "a\r\nb\rc\nd\n\re," + most + "y" << tooLong << QStringList() << 6;
+        QTest::newRow("blanks around do not count") << "a\n" + blanks + "x" + blanks + "\n" + blanks << done
+                                                    << QStringList{"a", "x"} << 0;
+        QTest::newRow("blanks then a character beyond the bound") << "a\n\nx" + blanks + "y" << tooLong << QStringList() << 3;
+        QTest::newRow("double quotes count") << "\"" + most + "\"" << tooLong << QStringList() << 1;
+        QTest::newRow("before a NUL") << most + "y\n" + QByteArray(1, '\0') << tooLong << QStringList() << 1;
+        QTest::newRow("after a NUL") << "a\n" + QByteArray(1, '\0') + most + "y" << int(TTextImport::TOutcome::NotText)
+                                     << QStringList() << 0;
+        QTest::newRow("UTF-16, characters counted") << QByteArray("\xFF\xFE") + QByteArray("x\0", 2).repeated(kMaxFieldLength)
+                                                    << done << QStringList{QString::fromLatin1(most)} << 0;
+    }
+    void importPieceBound()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, outcome);
+        QFETCH(QStringList, phrases);
+        QFETCH(int, line);
+        for (qint64 block : {qint64(1), qint64(3), qint64(4096), TTextImport::kBlock}) {
+            QBuffer file(&bytes);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            TTextImport import(&file, block);
+            QCOMPARE(int(import.Run()), outcome);
+            QCOMPARE(import.TakeNewPhrases(), phrases);
+            QCOMPARE(import.TooLongLine(), qint64(line));
+        }
+    }
+
+    void importStopsAtAPieceTooLong()
+    {
+        // One line of 16 blocks: the reading ends within the first two.
+        QByteArray bytes(16 * TTextImport::kBlock, 'x');
         QBuffer file(&bytes);
         QVERIFY(file.open(QIODevice::ReadOnly));
         TTextImport import(&file);
-        QCOMPARE(import.Run(), TTextImport::TOutcome::Done);
-        QCOMPARE(import.TakeNewPhrases(), (QStringList{"a", QString(3 * TTextImport::kBlock, QLatin1Char('x')), "b"}));
+        QCOMPARE(import.Run(), TTextImport::TOutcome::TooLong);
+        QCOMPARE(import.TooLongLine(), qint64(1));
+        QVERIFY2(import.Position() <= 2 * TTextImport::kBlock, QByteArray::number(import.Position()));
     }
 
     void totalsRule_data()
@@ -669,16 +738,26 @@ private Q_SLOTS:
     void textImportOfFilesThatAreNotUtf8OrNotText_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QStringList>("after");     // empty: refused
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("refusal");   // empty: imported
         QTest::newRow("Windows-1252") << QByteArray("caf\xE9\r\nna\xEFve")
-                                      << QStringList{"|a", u"|caf\u00e9"_qs, u"|na\u00efve"_qs};
-        QTest::newRow("NUL bytes") << QByteArray("red\0\0\0blue", 10) << QStringList();
-        QTest::newRow("control characters") << QByteArray("red\x01\x02" "blue") << QStringList();
+                                      << QStringList{"|a", u"|caf\u00e9"_qs, u"|na\u00efve"_qs} << QString();
+        QTest::newRow("UTF-8 beside a stray byte") << QByteArray("caf\xC3\xA9 cr\xC3\xA8me\r\nna\xEFve")
+                                                   << QStringList{"|a", u"|caf\u00e9 cr\u00e8me"_qs, u"|na\u00efve"_qs} << QString();
+        QTest::newRow("control characters") << QByteArray("red\x01\x02" "blue\r\n\x1A") << QStringList{"|a", "|red\x01\x02" "blue"}
+                                            << QString();
+        QTest::newRow("NUL bytes") << QByteArray("red\0\0\0blue", 10) << QStringList{"|a"}
+                                   << "This file does not look like a text file: it holds NUL bytes. Nothing was imported.";
+        QTest::newRow("a phrase longer than a field holds")
+            << "red\nblue\n" + QByteArray(kMaxFieldLength + 1, 'x') << QStringList{"|a"}
+            << "Line 3 of this file holds a phrase longer than a search field can hold (" + QLocale().toString(kMaxFieldLength)
+                   + " characters). Nothing was imported.";
     }
     void textImportOfFilesThatAreNotUtf8OrNotText()
     {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, after);
+        QFETCH(QString, refusal);
         Session s;
         TDataForm *f = s.Create();
         Fill(f, {"|a"});
@@ -688,15 +767,13 @@ private Q_SLOTS:
         WriteFileBytes(path, file);
         s.Dialogs.NextFileName(path);
         f->LoadFromTextFileMI->trigger();
-        if (after.isEmpty()) {
-            QCOMPARE(s.Dialogs.Messages().size(), 1);
-            QVERIFY(s.Dialogs.Messages().first().contains("not look like a text file"));
+        QCOMPARE(Entries(*f->DataGrid), after);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(s.Dialogs.Messages(), QStringList{refusal});
             QCOMPARE(s.Dialogs.Log.last().Type, TMsgDlgType::mtWarning);
-            QCOMPARE(Entries(*f->DataGrid), QStringList{"|a"});
             QCOMPARE(WorkingDir, dir);
         } else {
             QVERIFY(s.Dialogs.Messages().isEmpty());
-            QCOMPARE(Entries(*f->DataGrid), after);
             QCOMPARE(WorkingDir, QFileInfo(path).path() + QLatin1Char('/'));
         }
     }
