@@ -227,6 +227,7 @@ quint16 VirtualKeyCode(int qtKey)
 TSearchEdit::TSearchEdit(QWidget *parent)
     : QLineEdit(parent)
 {
+    setMaxLength(kMaxFieldLength);
     connect(this, &QLineEdit::textChanged, this, [this] { Recheck(); });
 }
 

@@ -46,6 +46,11 @@ QList<TTextRange> SpellWords(const QString &text);
 // to 57; 0 for any other key.
 quint16 VirtualKeyCode(int qtKey);
 
+// The most characters (UTF-16 code units) a field holds; a longer text put
+// into one is cut to this length. A longer phrase could not be searched:
+// the text import takes none, and a saved one is not handed back.
+inline constexpr int kMaxFieldLength = 32767;
+
 class TSearchEdit : public QLineEdit {
     Q_OBJECT
 public:

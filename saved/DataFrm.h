@@ -165,6 +165,8 @@ private:
     // Sets WorkingDir to the file's folder and records it in the settings.
     void RecordWorkingDir(const QString &filePath);
     void RemoveBlankPhraseRows();
+    // A picked phrase into the phrase field.
+    void PutPickInWordEdit(const QString &phrase);
     void EndShowing(int result);
     // Moves the data file that could not be read out of the way of the next
     // write; the text to show says where it went.
@@ -177,6 +179,10 @@ private:
     TSavedTotals m_totals;
     bool m_totalsDirty = true;
     TSavedListFile m_listFile;
+    // What the phrase field kept of the last picked phrase when it was too
+    // long for the field; empty otherwise. Ok hands no phrase back while
+    // the field holds just that.
+    QString m_cutPick;
 };
 
 extern TDataForm *DataForm;

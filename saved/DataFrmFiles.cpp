@@ -21,10 +21,12 @@ namespace {
 const QString kSavedFilter = QStringLiteral("Quellbrook Saved Searches File (*.QBRS)|*.QBRS|All Files|*.*");
 const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.TXT|All Files|*.*");
 const QString kEmptyTable = QStringLiteral("The data table is empty");
-const QString kNotText = QStringLiteral(
-    "This file does not look like a text file: it holds control characters or NUL bytes. Nothing was imported.");
+const QString kNotText =
+    QStringLiteral("This file does not look like a text file: it holds NUL bytes. Nothing was imported.");
 const QString kTooMany = QStringLiteral(
     "This file holds more new phrases than the list can take (at most %L1 saved searches). Nothing was imported.");
+const QString kTooLong = QStringLiteral(
+    "Line %L1 of this file holds a phrase longer than a search field can hold (%L2 characters). Nothing was imported.");
 
 // Runs an import block by block. Progress shows once it takes longer than
 // half a second; until then the window is repainted between blocks. False
@@ -247,6 +249,9 @@ void TDataForm::LoadFromTextFileMIClick()
         return;
     case TTextImport::TOutcome::TooMany:
         ShowWarningMessage(kTooMany.arg(maxDataRows));
+        return;
+    case TTextImport::TOutcome::TooLong:
+        ShowWarningMessage(kTooLong.arg(import.TooLongLine()).arg(import.MaxPhrase));
         return;
     default:
         break;

@@ -232,7 +232,7 @@ void TDataForm::DataGridCellClick(int col, int row)
     if (!group.isEmpty())
         GroupEdit->setText(group);
     if (!phrase.isEmpty())
-        WordEdit->setText(phrase);
+        PutPickInWordEdit(phrase);
 }
 
 void TDataForm::DataGridDblClick()
@@ -242,8 +242,19 @@ void TDataForm::DataGridDblClick()
     DataGrid->MouseToCell(QCursor::pos(), col, row);
     if (row <= 0)
         return;
-    WordEdit->setText(DataGrid->Cells(1, row));
+    // As stored, unless the field would cut it: trimmed then, so that only
+    // a phrase itself too long is cut.
+    const QString stored = DataGrid->Cells(1, row);
+    PutPickInWordEdit(stored.size() > kMaxFieldLength ? Trim(stored) : stored);
     OkBtnClick();
+}
+
+void TDataForm::PutPickInWordEdit(const QString &phrase)
+{
+    // The field cuts a phrase longer than it holds (one that came in from a
+    // data file); what it kept is remembered, so that Ok refuses it.
+    WordEdit->setText(phrase);
+    m_cutPick = phrase.size() > kMaxFieldLength ? WordEdit->text() : QString();
 }
 
 void TDataForm::OkBtnClick()
@@ -251,6 +262,12 @@ void TDataForm::OkBtnClick()
     const QString phrase = Trim(WordEdit->text());
     if (phrase.isEmpty()) {
         ShowWarningMessage(QStringLiteral("Enter a search phrase, or double-click one in the list"));
+        return;
+    }
+    if (!m_cutPick.isEmpty() && WordEdit->text() == m_cutPick) {
+        ShowWarningMessage(QStringLiteral("This saved search is longer than a search field can hold (%L1 characters). "
+                                          "Pick or type a shorter one.")
+                               .arg(kMaxFieldLength));
         return;
     }
     SaveDataFile();

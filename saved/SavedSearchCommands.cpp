@@ -27,25 +27,20 @@ QStringList ImportPhrasesFromText(const QString &text)
 
 // ---- The import list ---------------------------------------------------------------
 
-namespace {
-// A piece at least this long that was gathered over several parts becomes
-// the phrase itself instead of being copied.
-constexpr qsizetype kTakeOverPiece = 64 * 1024;
-
-
-} // namespace
-
-
 void TPhraseSplitter::Feed(QStringView text)
 {
+    if (m_stopped)
+        return;
     // The pieces that lie whole in this part are found and hashed first, so
     // that the index slot of each can be fetched from memory a few pieces
-    // before it is needed.
+    // before it is needed. A piece that began in an earlier part comes
+    // before them and is taken at once.
     const QChar *p = text.data();
     const qsizetype n = text.size();
     m_spans.clear();
     qsizetype start = 0;
-    bool quoted = false;   // whether a double quote is in this part
+    bool quoted = false;    // whether a double quote is in this part
+    bool tooLong = false;   // the scan ended at a whole piece that is too long
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i].unicode();
         if (u > u',')
@@ -54,18 +49,28 @@ void TPhraseSplitter::Feed(QStringView text)
             quoted |= u == u'"';
             continue;
         }
+        const QStringView piece(p + start, i - start);
         if (!m_piece.isEmpty()) {
-            m_piece.append(p + start, i - start);
-            Piece(m_piece, true);
-            if (m_piece.capacity() > kTakeOverPiece)
-                m_piece = QString();
-            else
-                m_piece.resize(0);
+            if (!AppendToPiece(piece)) {
+                TooLong();
+                return;
+            }
+            Piece(m_piece);
+            if (m_stopped)
+                return;
+            m_piece.resize(0);
         } else {
-            const QStringView trimmed = TrimmedView(QStringView(p + start, i - start));
+            const QStringView trimmed = TrimmedView(piece);
+            if (trimmed.size() > MaxPiece) {
+                tooLong = true;
+                break;
+            }
             if (!trimmed.isEmpty())
                 m_spans.push_back(TSpan{trimmed.data() - p, trimmed.size(), FoldedHash(trimmed)});
         }
+        // A CR ends a line; so does an LF, unless it ends a CR LF.
+        if (u == u'\r' || (u == u'\n' && !(i > 0 ? p[i - 1] == u'\r' : m_afterCR)))
+            ++m_line;
         start = i + 1;
     }
     constexpr size_t kAhead = 8;
@@ -73,16 +78,57 @@ void TPhraseSplitter::Feed(QStringView text)
         if (k + kAhead < m_spans.size() && !m_slots.empty())
             __builtin_prefetch(&m_slots[m_spans[k + kAhead].Hash & (m_slots.size() - 1)]);
         const TSpan &span = m_spans[k];
-        Take(QStringView(p + span.From, span.Size), span.Hash, false, quoted);
+        Take(QStringView(p + span.From, span.Size), span.Hash, quoted);
+        if (m_stopped)
+            return;
     }
-    if (start < n)
-        m_piece.append(p + start, n - start);
+    if (tooLong) {
+        TooLong();
+        return;
+    }
+    if (start < n && !AppendToPiece(QStringView(p + start, n - start))) {
+        TooLong();
+        return;
+    }
+    if (n > 0)
+        m_afterCR = p[n - 1] == u'\r';
+}
+
+bool TPhraseSplitter::AppendToPiece(QStringView text)
+{
+    // Blanks before the piece's first other character are not held, and
+    // nothing beyond MaxPiece characters from there: what lies beyond may
+    // only be blanks, which the piece's trimming removes unless another
+    // character follows them, and that makes the piece too long.
+    if (m_piece.isEmpty()) {
+        qsizetype b = 0;
+        while (b < text.size() && text[b].unicode() <= 32)
+            ++b;
+        text = text.sliced(b);
+        if (text.isEmpty())
+            return true;
+    }
+    const qsizetype room = qMax<qsizetype>(0, MaxPiece - m_piece.size());
+    if (text.size() > room) {
+        if (!TrimmedView(text.sliced(room)).isEmpty())
+            return false;
+        text = text.first(room);
+    }
+    m_piece.append(text);
+    return true;
+}
+
+void TPhraseSplitter::TooLong()
+{
+    m_tooLongLine = m_line;
+    m_stopped = true;
+    m_piece = QString();
 }
 
 void TPhraseSplitter::Finish()
 {
-    if (!m_piece.isEmpty())
-        Piece(m_piece, true);
+    if (!m_stopped && !m_piece.isEmpty())
+        Piece(m_piece);
     m_piece = QString();
 }
 
@@ -101,16 +147,20 @@ void TPhraseSplitter::Reset()
     m_piece = QString();
     m_slots.clear();
     m_slots.shrink_to_fit();
+    m_line = 1;
+    m_afterCR = false;
+    m_tooLongLine = 0;
+    m_stopped = false;
 }
 
-void TPhraseSplitter::Piece(QStringView text, bool inBuffer)
+void TPhraseSplitter::Piece(QStringView text)
 {
     const QStringView trimmed = TrimmedView(text);
     if (!trimmed.isEmpty())
-        Take(trimmed, FoldedHash(trimmed), inBuffer, true);
+        Take(trimmed, FoldedHash(trimmed), true);
 }
 
-void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer, bool mayHaveQuotes)
+void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool mayHaveQuotes)
 {
     // The piece is compared as trimmed, before its quotes go; the list holds
     // the texts without them. The index is kept at most half full, with
@@ -120,36 +170,18 @@ void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool inBuffer, boo
     size_t slot = 0;
     if (Held(trimmed, hash, false, slot))
         return;
-    const bool takeOver = inBuffer && trimmed.size() >= kTakeOverPiece;
     const qsizetype quotes = mayHaveQuotes ? trimmed.count(u'"') : 0;
-    if (quotes == 0 && !takeOver) {
+    if (quotes == 0) {
         Add(trimmed.toString(), hash, slot, false);
         return;
     }
-    QString phrase;
-    if (takeOver) {
-        // A long piece is the phrase: its quotes go in place.
-        const qsizetype from = trimmed.data() - m_piece.constData();
-        const qsizetype to = from + trimmed.size();
-        QChar *d = m_piece.data();
-        qsizetype w = 0;
-        for (qsizetype i = from; i < to; ++i)
-            if (d[i] != u'"')
-                d[w++] = d[i];
-        m_piece.truncate(w);
-        phrase = std::move(m_piece);
-        m_piece = QString();
-        if (phrase.capacity() - phrase.size() > phrase.size() / 8)
-            phrase.squeeze();
-    } else {
-        phrase.resize(trimmed.size() - quotes);
-        QChar *d = phrase.data();
-        for (const QChar c : trimmed)
-            if (c != u'"')
-                *d++ = c;
-    }
-    const quint32 phraseHash = quotes == 0 ? hash : FoldedHash(phrase);
-    const bool repeats = quotes > 0 && Held(phrase, phraseHash, true, slot);
+    QString phrase(trimmed.size() - quotes, Qt::Uninitialized);
+    QChar *d = phrase.data();
+    for (const QChar c : trimmed)
+        if (c != u'"')
+            *d++ = c;
+    const quint32 phraseHash = FoldedHash(phrase);
+    const bool repeats = Held(phrase, phraseHash, true, slot);
     if (repeats) {
         // Only the first of the equal texts needs a place in the index.
         while (m_slots[slot].At != 0)
@@ -230,6 +262,11 @@ constexpr char16_t kWindows1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+QChar Windows1252(uchar b)
+{
+    return QChar(b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : char16_t(b));
+}
+
 // How many of the last bytes start a UTF-8 sequence that the bytes do not
 // complete (0 to 3).
 qsizetype IncompleteUtf8Tail(const uchar *p, qsizetype n)
@@ -244,6 +281,99 @@ qsizetype IncompleteUtf8Tail(const uchar *p, qsizetype n)
     return 0;
 }
 
+// The length of the well-formed UTF-8 sequence that starts at p, of the n
+// bytes there (n > 0): 0 when none starts there, -1 when the n bytes are
+// the start of one but too few to complete it. Well-formed: no overlong
+// form, no surrogate, nothing beyond U+10FFFF.
+int Utf8SequenceAt(const uchar *p, qsizetype n)
+{
+    const uchar b = p[0];
+    if (b < 0x80)
+        return 1;
+    int length = 0;
+    uchar low = 0x80;    // the range of the second byte
+    uchar high = 0xBF;
+    if (b < 0xC2) {
+        return 0;
+    } else if (b < 0xE0) {
+        length = 2;
+    } else if (b < 0xF0) {
+        length = 3;
+        if (b == 0xE0)
+            low = 0xA0;
+        else if (b == 0xED)
+            high = 0x9F;
+    } else if (b < 0xF5) {
+        length = 4;
+        if (b == 0xF0)
+            low = 0x90;
+        else if (b == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    for (int k = 1; k < length; ++k) {
+        if (k >= n)
+            return -1;
+        if (p[k] < low || p[k] > high)
+            return 0;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return length;
+}
+
+// The end of the run of well-formed UTF-8 sequences that starts at b[from]:
+// where a byte belongs to none, or a sequence is cut off by the end.
+qsizetype EndOfUtf8Run(const uchar *b, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+    while (i < n) {
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, b + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (b[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = Utf8SequenceAt(b + i, n - i);
+        if (length <= 0)
+            break;
+        i += length;
+    }
+    return i;
+}
+
+// Decodes the n bytes at b to out as UTF-8, each byte that is not part of a
+// well-formed sequence as Windows-1252 on its own (stray is then set). A
+// sequence that the bytes cut off is left for the next block, or, when they
+// are the last, its bytes are stray too. Gives the number of bytes used;
+// out moves past what was written, at most requiredSpace(n) characters.
+qsizetype DecodeUtf8OrWindows1252(const uchar *b, qsizetype n, bool last, QChar *&out, bool &stray)
+{
+    // Whole runs go to the decoder as they are: they are valid UTF-8, so it
+    // decodes each exactly, a U+FEFF at a run's start included.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype end = EndOfUtf8Run(b, i, n);
+        if (end > i)
+            out = decoder.appendToBuffer(out, QByteArrayView(b + i, end - i));
+        i = end;
+        if (i == n || (!last && Utf8SequenceAt(b + i, n - i) < 0))
+            break;
+        *out++ = Windows1252(b[i++]);
+        stray = true;
+    }
+    return i;
+}
+
 } // namespace
 
 TTextImport::TTextImport(QIODevice *file, qint64 block)
@@ -251,14 +381,13 @@ TTextImport::TTextImport(QIODevice *file, qint64 block)
     , m_block(qMax<qint64>(4, block))
 {
     m_splitter.OnPhrase = [this](const QString &phrase, quint32 hash, bool repeats) {
-        if (m_outcome != TOutcome::Running)
-            return;
         if (phrase.isEmpty() || repeats || Saved(phrase, hash) || (IsSaved && IsSaved(phrase))) {
             m_skipped.push_back(m_splitter.List().size() - 1);
             return;
         }
         if (MaxNew >= 0 && m_newCount >= MaxNew) {
-            Fail(TOutcome::TooMany);
+            m_outcome = TOutcome::TooMany;
+            m_splitter.Stop();
             return;
         }
         ++m_newCount;
@@ -301,6 +430,7 @@ bool TTextImport::Step()
         m_size = m_file->size();
         if (!m_file->seek(0))
             throw EFileError(QStringLiteral("Cannot read file. %1").arg(m_file->errorString()));
+        m_splitter.MaxPiece = MaxPhrase;
     }
     const qsizetype kept = m_bytes.size();
     m_bytes.resize(kept + m_block);
@@ -330,12 +460,12 @@ bool TTextImport::Step()
             m_mode = TMode::Utf8;
         }
     }
-    if (!Decode(m_bytes.constData() + from, m_bytes.size() - from, last))
-        return m_outcome == TOutcome::Running;
-    if (!Check(m_text))
-        return false;
-    m_splitter.Feed(m_text);
-    if (m_outcome != TOutcome::Running)
+    Decode(m_bytes.constData() + from, m_bytes.size() - from, last);
+    // The text ends at a NUL: what comes before it is still split, so that
+    // whichever refusal comes first in the file is the one given.
+    const qsizetype nul = m_text.indexOf(QChar(0));
+    m_splitter.Feed(nul < 0 ? QStringView(m_text) : QStringView(m_text).first(nul));
+    if (Settled(nul >= 0))
         return false;
     if (!last) {
         if (m_pos == got && m_pos < m_size) {
@@ -351,17 +481,30 @@ bool TTextImport::Step()
         return true;
     }
     m_splitter.Finish();
-    if (m_outcome != TOutcome::Running)
+    if (Settled(false))
         return false;
-    if (m_c1Seen) {
-        Fail(TOutcome::NotText);
-        return false;
-    }
     m_outcome = TOutcome::Done;
     return false;
 }
 
-bool TTextImport::Decode(const char *p, qsizetype n, bool last)
+bool TTextImport::Settled(bool nul)
+{
+    // In the order of the file: a phrase too many or a piece too long before
+    // the NUL refuses the file for that.
+    TOutcome why = m_outcome;
+    if (why == TOutcome::Running && m_splitter.TooLongLine() > 0) {
+        m_tooLongLine = m_splitter.TooLongLine();
+        why = TOutcome::TooLong;
+    }
+    if (why == TOutcome::Running && nul)
+        why = TOutcome::NotText;
+    if (why == TOutcome::Running)
+        return false;
+    Fail(why);
+    return true;
+}
+
+void TTextImport::Decode(const char *p, qsizetype n, bool last)
 {
     // What a block leaves undecoded (the start of a character that the next
     // block completes) goes to the front of m_bytes.
@@ -370,18 +513,21 @@ bool TTextImport::Decode(const char *p, qsizetype n, bool last)
     switch (m_mode) {
     case TMode::Start:
         break;
-    case TMode::Utf8:
+    case TMode::Utf8: {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        m_text.resize(decoder.requiredSpace(n));
+        QChar *end = m_text.data();
+        left = n - DecodeUtf8OrWindows1252(b, n, last, end, m_strayBytes);
+        m_text.truncate(end - m_text.constData());
+        break;
+    }
     case TMode::Utf8Bom: {
         left = last ? 0 : IncompleteUtf8Tail(b, n);
         const QByteArrayView whole(p, n - left);
-        if (m_mode == TMode::Utf8 && !whole.isValidUtf8()) {
-            Restart();
-            return false;
-        }
         // As when the text after a mark was decoded whole, a second mark
         // right after the first is dropped too; any later U+FEFF stays.
         QByteArrayView text = whole;
-        if (m_mode == TMode::Utf8Bom && m_atTextStart && !whole.isEmpty()) {
+        if (m_atTextStart && !whole.isEmpty()) {
             m_atTextStart = false;
             if (whole.startsWith("\xEF\xBB\xBF"))
                 text = whole.sliced(3);
@@ -405,51 +551,10 @@ bool TTextImport::Decode(const char *p, qsizetype n, bool last)
             qFromBigEndian<char16_t>(b, units, d);
         break;
     }
-    case TMode::Windows1252: {
-        m_text.resize(n);
-        QChar *d = m_text.data();
-        for (qsizetype i = 0; i < n; ++i)
-            d[i] = QChar(b[i] >= 0x80 && b[i] < 0xA0 ? kWindows1252High[b[i] - 0x80] : char16_t(b[i]));
-        break;
-    }
     }
     char *front = m_bytes.data();
     std::memmove(front, p + n - left, size_t(left));
     m_bytes.truncate(left);
-    return true;
-}
-
-bool TTextImport::Check(QStringView text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x20 && (u < 0x7F || u >= 0xA0))
-            continue;
-        if (u == u'\t' || u == u'\n' || u == u'\r')
-            continue;
-        // A C1 control in text read as UTF-8 may yet turn out to be two
-        // Windows-1252 letters; it refuses the file only at the end.
-        if (u >= 0x80 && m_mode == TMode::Utf8) {
-            m_c1Seen = true;
-            continue;
-        }
-        Fail(TOutcome::NotText);
-        return false;
-    }
-    return true;
-}
-
-void TTextImport::Restart()
-{
-    m_mode = TMode::Windows1252;
-    m_splitter.Reset();
-    m_skipped.clear();
-    m_newCount = 0;
-    m_bytes.clear();
-    m_c1Seen = false;
-    m_pos = 0;
-    if (!m_file->seek(0))
-        throw EFileError(QStringLiteral("Cannot read file. %1").arg(m_file->errorString()));
 }
 
 void TTextImport::Fail(TOutcome why)

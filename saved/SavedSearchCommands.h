@@ -4,6 +4,7 @@
 // default entry, the import's splitting of a text file, the lines of a text
 // export, the clipboard text and the two status totals.
 #include "platform/PositionIndex.h"
+#include "platform/SearchEdit.h"
 #include "platform/Strings.h"
 
 #include <QByteArray>
@@ -29,24 +30,35 @@ TSavedEntry SplitDefaultEntry(const QString &text);
 // The import list of a text: every comma and every line break (CR LF, lone
 // CR, lone LF) separates two pieces; each piece is trimmed, skipped when
 // empty or when it equals a text of the list with letter case ignored, and
-// otherwise added with its double quotes removed.
+// otherwise added with its double quotes removed. The list ends before the
+// first piece longer than a field holds.
 QStringList ImportPhrasesFromText(const QString &text);
 
 // Builds the import list from text handed over in parts of any size, so that
 // a file never has to be held whole. The list's texts are compared with
 // letter case ignored through an index of their positions, not through
-// folded copies.
+// folded copies. A piece whose trimmed text is longer than MaxPiece stops
+// the splitting at it: nothing from it or after it joins the list, and
+// TooLongLine() tells its line. Of a piece that runs on over several parts
+// no more than MaxPiece characters are ever held.
 class TPhraseSplitter {
 public:
     // Each text as it joins the import list, with its FoldedHash; repeats
     // tells that an earlier text of the list is exactly the same (the two
-    // pieces differed only in their double quotes).
+    // pieces differed only in their double quotes). It may call Stop().
     std::function<void(const QString &phrase, quint32 hash, bool repeats)> OnPhrase;
+    // The longest piece, once trimmed, that the list takes.
+    qsizetype MaxPiece = kMaxFieldLength;
 
     // The next part of the text; a piece may run on into the next part.
     void Feed(QStringView text);
     // The end of the text: the last piece is complete.
     void Finish();
+    // Nothing more joins the list: Feed() and Finish() do nothing from now.
+    void Stop() { m_stopped = true; }
+    // 0, or the line (from 1; CR LF, a lone CR and a lone LF each end one)
+    // of the first piece longer than MaxPiece.
+    qint64 TooLongLine() const { return m_tooLongLine; }
     // Forgets everything, to start the text again.
     void Reset();
     // Makes room for about `count` texts in the list and its index.
@@ -56,15 +68,23 @@ public:
     QStringList TakeList();
 
 private:
-    void Piece(QStringView text, bool inBuffer);
-    void Take(QStringView trimmed, quint32 hash, bool inBuffer, bool mayHaveQuotes);
+    bool AppendToPiece(QStringView text);
+    void TooLong();
+    void Piece(QStringView text);
+    void Take(QStringView trimmed, quint32 hash, bool mayHaveQuotes);
     void Add(QString &&phrase, quint32 hash, size_t slot, bool repeats);
     bool Held(QStringView text, quint32 hash, bool exact, size_t &free) const;
     void Grow();
     void Rehash(size_t size);
 
     QStringList m_list;
-    QString m_piece;                   // a piece that began in an earlier part
+    // A piece that began in an earlier part, from its first character above
+    // blank on, and no more than MaxPiece characters of it.
+    QString m_piece;
+    qint64 m_line = 1;                 // the line of the text at hand
+    bool m_afterCR = false;            // the last part ended in CR
+    qint64 m_tooLongLine = 0;
+    bool m_stopped = false;
     // The list's texts by FoldedHash, kept apart from TPositionIndex: the
     // import prefetches its slots a few pieces ahead, and measured slower
     // through the shared index.
@@ -76,18 +96,20 @@ private:
 
 // A text file's phrases for the import, read in blocks: the encoding comes
 // from the byte-order mark (EF BB BF UTF-8, FF FE UTF-16 LE, FE FF UTF-16 BE);
-// a file without one is UTF-8, or Windows-1252 when its bytes are not valid
-// UTF-8 (the file is then read a second time from its start). A file that is
-// plainly not text, holding NUL or another control character than tab, CR
-// and LF, is refused. Step() handles one block, so that the caller can show
-// progress and stop between blocks.
+// a file without one is UTF-8, and each of its bytes that is not part of a
+// valid UTF-8 sequence is read as Windows-1252 on its own. The file is read
+// once, from its start, and only as far as the outcome needs: a file that is
+// plainly not text, holding NUL, and a file with a piece longer than a field
+// holds are refused at the first such place. Step() handles one block, so
+// that the caller can show progress and stop between blocks.
 class TTextImport {
 public:
     enum class TOutcome {
         Running,
         Done,      // TakeNewPhrases() gives what the list gains
-        NotText,   // the file holds control characters
-        TooMany    // more new phrases than the caller allowed
+        NotText,   // the file holds NUL
+        TooMany,   // more new phrases than the caller allowed
+        TooLong    // a piece longer than MaxPhrase, at TooLongLine()
     };
 
     static constexpr qint64 kBlock = 256 * 1024;
@@ -104,6 +126,9 @@ public:
     std::function<bool(const QString &phrase)> IsSaved;
     // The most new phrases the list may gain; one more refuses the file.
     qsizetype MaxNew = -1;
+    // The longest piece, once trimmed, that the file may hold; set before
+    // the first Step().
+    qsizetype MaxPhrase = kMaxFieldLength;
 
     // Reads and handles the next block; false once the outcome is known.
     // Raises EFileError when the device cannot be read.
@@ -112,22 +137,24 @@ public:
     TOutcome Run();
 
     TOutcome Outcome() const { return m_outcome; }
-    // Progress: bytes read of the current pass, out of Size().
+    // Progress: bytes read, out of Size().
     qint64 Position() const { return m_pos; }
     qint64 Size() const { return m_size; }
-    // Whether the file is being read (or was read) as Windows-1252.
-    bool ReadAsWindows1252() const { return m_mode == TMode::Windows1252; }
+    // Whether some byte was read as Windows-1252, not being part of a valid
+    // UTF-8 sequence in a file without byte-order mark.
+    bool ReadAsWindows1252() const { return m_strayBytes; }
+    // Once TooLong: the line (from 1) of the file where that piece is.
+    qint64 TooLongLine() const { return m_tooLongLine; }
     // Once Done: the texts of the import list that the list gains, in file
     // order: not empty, not saved, not equal to an earlier one. Empty for
     // any other outcome.
     QStringList TakeNewPhrases();
 
 private:
-    enum class TMode { Start, Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1252 };
-    bool Decode(const char *p, qsizetype n, bool last);
-    bool Check(QStringView text);
+    enum class TMode { Start, Utf8, Utf8Bom, Utf16LE, Utf16BE };
+    void Decode(const char *p, qsizetype n, bool last);
+    bool Settled(bool nul);
     bool Saved(const QString &phrase, quint32 hash) const;
-    void Restart();
     void Fail(TOutcome why);
 
     QIODevice *m_file;
@@ -136,8 +163,9 @@ private:
     qint64 m_pos = 0;
     TMode m_mode = TMode::Start;
     TOutcome m_outcome = TOutcome::Running;
-    bool m_c1Seen = false;             // a C1 control in text still taken for UTF-8
+    bool m_strayBytes = false;
     bool m_atTextStart = true;         // nothing after the mark decoded yet
+    qint64 m_tooLongLine = 0;
     QByteArray m_bytes;                // the block read, after what an earlier one left
     QString m_text;                    // the block decoded
     TPhraseSplitter m_splitter;

@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
@@ -116,6 +117,10 @@ QByteArray GridFileOf(const QStringList &entries)
     }
     return g.SaveToBytes();
 }
+
+const QString kTooLongToHandBack =
+    QStringLiteral("This saved search is longer than a search field can hold (%1 characters). Pick or type a shorter one.")
+        .arg(QLocale().toString(kMaxFieldLength));
 
 // The data files kept aside because they could not be read, by full path.
 QStringList KeptDataFiles(const Session &s)
@@ -883,6 +888,13 @@ private Q_SLOTS:
                                    << QStringList{"Enter a search phrase, or double-click one in the list"} << true;
         QTest::newRow("header row") << two << "header" << QStringList() << QStringList() << true;
         QTest::newRow("outside the cells") << two << "below" << QStringList() << QStringList() << true;
+        // A phrase longer than a field holds came from a data file: handing
+        // back its start would search for something else.
+        const QString most(kMaxFieldLength, QLatin1Char('x'));
+        QTest::newRow("phrase longer than a field") << QStringList{"|" + most + "y", "|blue hats"} << "row1" << QStringList()
+                                                    << QStringList{kTooLongToHandBack} << true;
+        QTest::newRow("as long as a field, blanks around") << QStringList{"| \t" + most + "  "} << "row1"
+                                                          << QStringList{"SEARCH=" + most} << QStringList() << false;
     }
     void doubleClick()
     {
@@ -914,6 +926,48 @@ private Q_SLOTS:
         QCOMPARE(f->isVisible(), open);
         if (where == QLatin1String("header") || where == QLatin1String("below"))
             QCOMPARE(f->WordEdit->text(), QStringLiteral("typed"));
+    }
+
+    // Ok after a click on a phrase longer than the phrase field holds: the
+    // field has cut it, and that start is not handed back; a phrase typed
+    // or picked afterwards is. The data file keeps the phrase whole.
+    void okAfterPickingAPhraseTooLong_data()
+    {
+        QTest::addColumn<QString>("then");   // "", "type", "pick"
+        QTest::addColumn<QStringList>("handedBack");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("at once") << "" << QStringList() << QStringList{kTooLongToHandBack};
+        QTest::newRow("after typing") << "type" << QStringList{"SEARCH=xxy"} << QStringList();
+        QTest::newRow("after picking another") << "pick" << QStringList{"SEARCH=blue hats"} << QStringList();
+    }
+    void okAfterPickingAPhraseTooLong()
+    {
+        QFETCH(QString, then);
+        QFETCH(QStringList, handedBack);
+        QFETCH(QStringList, messages);
+        Session s;
+        TDataForm *f = s.Create();
+        const QString tooLong = QString(kMaxFieldLength, QLatin1Char('x')) + QStringLiteral("yz");
+        Fill(f, {"|" + tooLong, "|blue hats"});
+        const QByteArray dataFile = ReadFileBytes(s.DataFile());
+        whichButton = "SEARCH";
+        f->Show();
+        f->DataGridCellClick(1, 1);
+        QCOMPARE(f->WordEdit->text(), tooLong.left(kMaxFieldLength));
+        if (then == QLatin1String("type")) {
+            f->WordEdit->setText("xx");
+            QTest::keyClick(f->WordEdit, Qt::Key_Y);
+        } else if (then == QLatin1String("pick")) {
+            f->DataGridCellClick(1, 2);
+        }
+        f->OkBtn->click();
+        QCOMPARE(s.HandedBack(), handedBack);
+        QCOMPARE(s.Dialogs.Messages(), messages);
+        QCOMPARE(f->isVisible(), handedBack.isEmpty());
+        if (handedBack.isEmpty())
+            QCOMPARE(ReadFileBytes(s.DataFile()), dataFile);
+        else
+            QCOMPARE(FileEntries(s.DataFile()), (QStringList{"|" + tooLong, "|blue hats"}));
     }
 
     void pickingARow()

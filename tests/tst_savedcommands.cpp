@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QBuffer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -119,41 +120,83 @@ private Q_SLOTS:
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QStringList>("phrases");
         QTest::addColumn<bool>("windows1252");
+        QTest::addColumn<int>("line");   // of a piece too long
         const int done = int(TTextImport::TOutcome::Done);
         const int notText = int(TTextImport::TOutcome::NotText);
         const QString e9 = QString(QChar(0xE9));
         QTest::newRow("UTF-8 without mark") << QByteArray("\xC3\x84pfel,caf\xC3\xA9\n\xF0\x9F\x98\x80") << done
-                                            << QStringList{u"\u00c4pfel"_qs, "caf" + e9, QString::fromUcs4(U"\U0001F600")} << false;
+                                            << QStringList{u"\u00c4pfel"_qs, "caf" + e9, QString::fromUcs4(U"\U0001F600")} << false << 0;
         QTest::newRow("Windows-1252 without mark") << QByteArray("caf\xE9,na\xEFve\r\n\x80 \x93quoted\x94") << done
-                                                   << QStringList{"caf" + e9, u"na\u00efve"_qs, u"\u20ac \u201cquoted\u201d"_qs} << true;
-        QTest::newRow("not UTF-8 only near the end") << QByteArray("\xC3\xA9t\xC3\xA9,") + QByteArray(600, 'a') + QByteArray(",\xE9")
-                                                     << done << QStringList{u"\u00c3\u00a9t\u00c3\u00a9"_qs, QString(600, QLatin1Char('a')), e9} << true;
-        QTest::newRow("cut sequence at the end") << QByteArray("abc,\xE2\x82") << done
-                                                 << QStringList{"abc", u"\u00e2\u201a"_qs} << true;
+                                                   << QStringList{"caf" + e9, u"na\u00efve"_qs, u"\u20ac \u201cquoted\u201d"_qs} << true << 0;
+        {
+            // A stray byte, even after the first block, is the only byte
+            // read as Windows-1252: the UTF-8 before and after it stays.
+            QByteArray bytes;
+            QStringList phrases;
+            for (int i = 0; bytes.size() <= TTextImport::kBlock; ++i) {
+                bytes += "caf\xC3\xA9 cr\xC3\xA8me " + QByteArray::number(i) + "\r\n";
+                phrases << u"caf\u00e9 cr\u00e8me "_qs + QString::number(i);
+            }
+            bytes += "caf\xE9 au lait\n\xE2\x82\xAC" "5";
+            phrases << "caf" + e9 + " au lait" << u"\u20ac5"_qs;
+            QTest::newRow("one stray byte after the first block") << bytes << done << phrases << true << 0;
+        }
+        QTest::newRow("cut sequence at the end") << QByteArray("caf\xC3\xA9,\xE2\x82") << done
+                                                 << QStringList{"caf" + e9, u"\u00e2\u201a"_qs} << true << 0;
+        QTest::newRow("cut sequence inside") << QByteArray("\xE2\x82 x,\xC3\xA9") << done
+                                             << QStringList{u"\u00e2\u201a x"_qs, e9} << true << 0;
+        QTest::newRow("overlong form and surrogate are stray bytes") << QByteArray("\xC0\xAF\xC3\xA9,\xED\xA0\x80") << done
+                                                                    << QStringList{u"\u00c0\u00af\u00e9"_qs, u"\u00ed\u00a0\u20ac"_qs} << true << 0;
+        QTest::newRow("U+FEFF after a stray byte kept") << QByteArray("a\xFF\xEF\xBB\xBF" "b") << done
+                                                        << QStringList{u"a\u00ff\ufeffb"_qs} << true << 0;
         QTest::newRow("UTF-8 with mark keeps bad bytes as replacements") << QByteArray("\xEF\xBB\xBF" "a\xFF" "b,c") << done
-                                                                          << QStringList{u"a\ufffdb"_qs, "c"} << false;
+                                                                          << QStringList{u"a\ufffdb"_qs, "c"} << false << 0;
         QTest::newRow("a second mark after the first is dropped, a later one kept")
-            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a,\xEF\xBB\xBF" "b") << done << QStringList{"a", u"\ufeffb"_qs} << false;
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a,\xEF\xBB\xBF" "b") << done << QStringList{"a", u"\ufeffb"_qs} << false << 0;
         QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0r\0e\0d\0,\0b\0\n\0\xE9", 16) << done
-                                   << QStringList{"red", "b", e9} << false;
+                                   << QStringList{"red", "b", e9} << false << 0;
         QTest::newRow("UTF-16 LE, odd last byte dropped") << QByteArray("\xFF\xFEx\0\r\0y\0z", 9) << done
-                                                          << QStringList{"x", "y"} << false;
-        QTest::newRow("tab kept inside") << QByteArray("a\tb,\t c \t") << done << QStringList{"a\tb", "c"} << false;
-        QTest::newRow("empty file") << QByteArray() << done << QStringList() << false;
-        QTest::newRow("NUL byte") << QByteArray("red,\0blue", 9) << notText << QStringList() << false;
-        QTest::newRow("escape") << QByteArray("red\x1B[0m") << notText << QStringList() << false;
-        QTest::newRow("form feed") << QByteArray("red\fblue") << notText << QStringList() << false;
-        QTest::newRow("delete") << QByteArray("red\x7F") << notText << QStringList() << false;
-        QTest::newRow("UTF-16 NUL character") << QByteArray("\xFF\xFE" "a\0\0\0", 6) << notText << QStringList() << false;
-        QTest::newRow("C1 control in UTF-8") << QByteArray("a,\xC2\x85") << notText << QStringList() << false;
-        QTest::newRow("C1 bytes that are Windows-1252 letters") << QByteArray("\xC2\x85,\xFF") << done
-                                                                << QStringList{u"\u00c2\u2026"_qs, u"\u00ff"_qs} << true;
-        QTest::newRow("byte Windows-1252 leaves free") << QByteArray("a\x81\xFF") << notText << QStringList() << true;
+                                                          << QStringList{"x", "y"} << false << 0;
+        QTest::newRow("tab kept inside") << QByteArray("a\tb,\t c \t") << done << QStringList{"a\tb", "c"} << false << 0;
+        QTest::newRow("empty file") << QByteArray() << done << QStringList() << false << 0;
+        QTest::newRow("NUL byte") << QByteArray("red,\0blue", 9) << notText << QStringList() << false << 0;
+        QTest::newRow("UTF-16 NUL character") << QByteArray("\xFF\xFE" "a\0\0\0", 6) << notText << QStringList() << false << 0;
+        // Control characters at a phrase's ends are trimmed (codes up to 32:
+        // not DEL, not C1), inside it they stay.
+        QTest::newRow("escape") << QByteArray("red\x1B[0m") << done << QStringList{"red\x1B[0m"} << false << 0;
+        QTest::newRow("form feed") << QByteArray("red\fblue") << done << QStringList{"red\fblue"} << false << 0;
+        QTest::newRow("Ctrl-Z at the end, controls around") << QByteArray("\x1B\fred\x01,blue\r\n\x1A") << done
+                                                            << QStringList{"red", "blue"} << false << 0;
+        QTest::newRow("delete") << QByteArray("red\x7F") << done << QStringList{"red\x7F"} << false << 0;
+        QTest::newRow("C1 control in UTF-8") << QByteArray("a,\xC2\x85") << done << QStringList{"a", u"\u0085"_qs} << false << 0;
+        QTest::newRow("C1 control in UTF-8 beside a stray byte") << QByteArray("\xC2\x85,\xFF") << done
+                                                                 << QStringList{u"\u0085"_qs, u"\u00ff"_qs} << true << 0;
+        QTest::newRow("byte Windows-1252 leaves free") << QByteArray("a\x81\xFF") << done
+                                                       << QStringList{u"a\u0081\u00ff"_qs} << true << 0;
+        // A piece longer than a field holds, once trimmed, refuses the file
+        // at its line (CR LF, a lone CR and a lone LF each end one), whether
+        // it lies in one block or runs over many.
+        const int tooLong = int(TTextImport::TOutcome::TooLong);
+        const QByteArray most(kMaxFieldLength, 'x');
+        const QByteArray blanks(40000, ' ');
+        QTest::newRow("as long as a field holds") << "a,\r\n \t" + most + " \r\nb" << done
+                                                  << QStringList{"a", QString::fromLatin1(most), "b"} << false << 0;
+        QTest::newRow("one more, on line 3") << "a\r\nb,c\n " + most + "y \nd" << tooLong << QStringList() << false << 3;
+        QTest::newRow("lines of every break") << "a\r\nb\rc\nd\n\re," + most + "y" << tooLong << QStringList() << false << 6;
+        QTest::newRow("blanks around do not count") << "a\n" + blanks + "x" + blanks + "\n" + blanks << done
+                                                    << QStringList{"a", "x"} << false << 0;
+        QTest::newRow("blanks then a character beyond the bound") << "a\n\nx" + blanks + "y" << tooLong << QStringList() << false << 3;
+        QTest::newRow("double quotes count") << "\"" + most + "\"" << tooLong << QStringList() << false << 1;
+        QTest::newRow("before a NUL") << most + "y\n" + QByteArray(1, '\0') << tooLong << QStringList() << false << 1;
+        QTest::newRow("after a NUL") << "a\n" + QByteArray(1, '\0') + most + "y" << notText
+                                     << QStringList() << false << 0;
+        QTest::newRow("UTF-16, characters counted") << QByteArray("\xFF\xFE") + QByteArray("x\0", 2).repeated(kMaxFieldLength)
+                                                    << done << QStringList{QString::fromLatin1(most)} << false << 0;
         QByteArray noise(64 * 1024, Qt::Uninitialized);
         QRandomGenerator random(7);
         for (char &c : noise)
             c = char(random.bounded(256));
-        QTest::newRow("random bytes") << noise << notText << QStringList() << true;
+        QTest::newRow("random bytes") << noise << notText << QStringList() << true << 0;
     }
     void importFromBytes()
     {
@@ -161,6 +204,7 @@ private Q_SLOTS:
         QFETCH(int, outcome);
         QFETCH(QStringList, phrases);
         QFETCH(bool, windows1252);
+        QFETCH(int, line);
         for (qint64 block : {qint64(1), qint64(2), qint64(3), qint64(5), qint64(64), TTextImport::kBlock}) {
             QBuffer file(&bytes);
             QVERIFY(file.open(QIODevice::ReadOnly));
@@ -169,6 +213,7 @@ private Q_SLOTS:
             QCOMPARE(import.TakeNewPhrases(), phrases);
             if (outcome == int(TTextImport::TOutcome::Done))
                 QCOMPARE(import.ReadAsWindows1252(), windows1252);
+            QCOMPARE(import.TooLongLine(), qint64(line));
         }
     }
 
@@ -187,6 +232,11 @@ private Q_SLOTS:
         QTest::newRow("only quotes") << QByteArray("\"\",a") << QStringList() << -1 << done << QStringList{"a"};
         QTest::newRow("as many as allowed") << QByteArray("a,b,a,A,c") << QStringList{"c"} << 2 << done << QStringList{"a", "b"};
         QTest::newRow("one more refused") << QByteArray("a,b,c") << QStringList() << 2 << tooMany << QStringList();
+        const QByteArray tooLongPiece(kMaxFieldLength + 1, 'x');
+        QTest::newRow("one more before a piece too long") << "a,b," + tooLongPiece << QStringList() << 1 << tooMany
+                                                         << QStringList();
+        QTest::newRow("a piece too long before one more") << "a," + tooLongPiece + ",b" << QStringList() << 1
+                                                         << int(TTextImport::TOutcome::TooLong) << QStringList();
     }
     void importNewPhrasesOnly()
     {
@@ -248,18 +298,16 @@ private Q_SLOTS:
         }
     }
 
-    void importOfOneHugePiece()
+    void importStopsAtAPieceTooLong()
     {
-        // A piece that runs over many blocks becomes one phrase, trimmed and
-        // without its quotes.
-        QByteArray bytes = "a, \"";
-        bytes += QByteArray(3 * TTextImport::kBlock, 'x');
-        bytes += "\" \r\nb";
+        // One line of 16 blocks: the reading ends within the first two.
+        QByteArray bytes(16 * TTextImport::kBlock, 'x');
         QBuffer file(&bytes);
         QVERIFY(file.open(QIODevice::ReadOnly));
         TTextImport import(&file);
-        QCOMPARE(import.Run(), TTextImport::TOutcome::Done);
-        QCOMPARE(import.TakeNewPhrases(), (QStringList{"a", QString(3 * TTextImport::kBlock, QLatin1Char('x')), "b"}));
+        QCOMPARE(import.Run(), TTextImport::TOutcome::TooLong);
+        QCOMPARE(import.TooLongLine(), qint64(1));
+        QVERIFY2(import.Position() <= 2 * TTextImport::kBlock, QByteArray::number(import.Position()));
     }
 
     void totalsRule_data()
@@ -669,16 +717,26 @@ private Q_SLOTS:
     void textImportOfFilesThatAreNotUtf8OrNotText_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QStringList>("after");     // empty: refused
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("refusal");   // empty: imported
         QTest::newRow("Windows-1252") << QByteArray("caf\xE9\r\nna\xEFve")
-                                      << QStringList{"|a", u"|caf\u00e9"_qs, u"|na\u00efve"_qs};
-        QTest::newRow("NUL bytes") << QByteArray("red\0\0\0blue", 10) << QStringList();
-        QTest::newRow("control characters") << QByteArray("red\x01\x02" "blue") << QStringList();
+                                      << QStringList{"|a", u"|caf\u00e9"_qs, u"|na\u00efve"_qs} << QString();
+        QTest::newRow("UTF-8 beside a stray byte") << QByteArray("caf\xC3\xA9 cr\xC3\xA8me\r\nna\xEFve")
+                                                   << QStringList{"|a", u"|caf\u00e9 cr\u00e8me"_qs, u"|na\u00efve"_qs} << QString();
+        QTest::newRow("control characters") << QByteArray("red\x01\x02" "blue\r\n\x1A") << QStringList{"|a", "|red\x01\x02" "blue"}
+                                            << QString();
+        QTest::newRow("NUL bytes") << QByteArray("red\0\0\0blue", 10) << QStringList{"|a"}
+                                   << "This file does not look like a text file: it holds NUL bytes. Nothing was imported.";
+        QTest::newRow("a phrase longer than a field holds")
+            << "red\nblue\n" + QByteArray(kMaxFieldLength + 1, 'x') << QStringList{"|a"}
+            << "Line 3 of this file holds a phrase longer than a search field can hold (" + QLocale().toString(kMaxFieldLength)
+                   + " characters). Nothing was imported.";
     }
     void textImportOfFilesThatAreNotUtf8OrNotText()
     {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, after);
+        QFETCH(QString, refusal);
         Session s;
         TDataForm *f = s.Create();
         Fill(f, {"|a"});
@@ -688,15 +746,13 @@ private Q_SLOTS:
         WriteFileBytes(path, file);
         s.Dialogs.NextFileName(path);
         f->LoadFromTextFileMI->trigger();
-        if (after.isEmpty()) {
-            QCOMPARE(s.Dialogs.Messages().size(), 1);
-            QVERIFY(s.Dialogs.Messages().first().contains("not look like a text file"));
+        QCOMPARE(Entries(*f->DataGrid), after);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(s.Dialogs.Messages(), QStringList{refusal});
             QCOMPARE(s.Dialogs.Log.last().Type, TMsgDlgType::mtWarning);
-            QCOMPARE(Entries(*f->DataGrid), QStringList{"|a"});
             QCOMPARE(WorkingDir, dir);
         } else {
             QVERIFY(s.Dialogs.Messages().isEmpty());
-            QCOMPARE(Entries(*f->DataGrid), after);
             QCOMPARE(WorkingDir, QFileInfo(path).path() + QLatin1Char('/'));
         }
     }
