@@ -166,6 +166,9 @@ private:
     void RecordWorkingDir(const QString &filePath);
     void RemoveBlankPhraseRows();
     // A picked phrase into the phrase field.
+    // Whether the phrase field holds just the cut start of a picked phrase
+    // too long for it; warns then.
+    bool RefuseCutPick();
     void PutPickInWordEdit(const QString &phrase);
     void EndShowing(int result);
     // Moves the data file that could not be read out of the way of the next

@@ -213,6 +213,9 @@ void TDataForm::AddWordBtnClick(QObject *)
         ShowWarningMessage(QStringLiteral("Enter a search phrase"));
         return;
     }
+    // The cut start of a picked phrase is no phrase the user typed.
+    if (RefuseCutPick())
+        return;
     const QString group = Trim(GroupEdit->text());
     if (!CheckNoDuplicate(*DataGrid, phrase, kPhraseTitle)) {
         ShowWarningMessage(QStringLiteral("That search phrase has already been saved"));
@@ -257,6 +260,16 @@ void TDataForm::PutPickInWordEdit(const QString &phrase)
     m_cutPick = phrase.size() > kMaxFieldLength ? WordEdit->text() : QString();
 }
 
+bool TDataForm::RefuseCutPick()
+{
+    if (m_cutPick.isEmpty() || WordEdit->text() != m_cutPick)
+        return false;
+    ShowWarningMessage(QStringLiteral("This saved search is longer than a search field can hold (%L1 characters). "
+                                      "Pick or type a shorter one.")
+                           .arg(kMaxFieldLength));
+    return true;
+}
+
 void TDataForm::OkBtnClick()
 {
     const QString phrase = Trim(WordEdit->text());
@@ -264,12 +277,8 @@ void TDataForm::OkBtnClick()
         ShowWarningMessage(QStringLiteral("Enter a search phrase, or double-click one in the list"));
         return;
     }
-    if (!m_cutPick.isEmpty() && WordEdit->text() == m_cutPick) {
-        ShowWarningMessage(QStringLiteral("This saved search is longer than a search field can hold (%L1 characters). "
-                                          "Pick or type a shorter one.")
-                               .arg(kMaxFieldLength));
+    if (RefuseCutPick())
         return;
-    }
     SaveDataFile();
     if (MainForm) {
         TSearchEdit *field = whichButton == QLatin1String("SEARCH") ? MainForm->Search1Edit : MainForm->Search2Edit;

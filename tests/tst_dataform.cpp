@@ -970,6 +970,19 @@ private Q_SLOTS:
             QCOMPARE(FileEntries(s.DataFile()), (QStringList{"|" + tooLong, "|blue hats"}));
     }
 
+    // Add with the cut start of a picked phrase in the field adds nothing.
+    void addAfterPickingAPhraseTooLongAddsNothing()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        const QString tooLong = QString(kMaxFieldLength, QLatin1Char('x')) + QStringLiteral("yz");
+        Fill(f, {"|" + tooLong});
+        f->DataGridCellClick(1, 1);
+        f->AddWordBtnClick();
+        QCOMPARE(Entries(*f->DataGrid), QStringList{"|" + tooLong});
+        QCOMPARE(s.Dialogs.Messages(), QStringList{kTooLongToHandBack});
+    }
+
     void pickingARow()
     {
         Session s;
