@@ -379,9 +379,10 @@ private:
 // is taken and sizes the grid; every later line sets a width or a cell.
 class TGridData::TFileReader {
 public:
-    TFileReader(TGridData &grid, const TBeforeLoadChange &beforeChange)
+    TFileReader(TGridData &grid, const TBeforeLoadChange &beforeChange, qint64 maxCells)
         : m_grid(grid)
         , m_beforeChange(beforeChange)
+        , m_maxCells(maxCells)
     {
     }
     TFileReader(const TFileReader &) = delete;
@@ -420,7 +421,7 @@ private:
             rows = comma < 0 ? 0 : GridReadInt(line.mid(comma + 1));
         }
         // Rows hidden by a filter stay beside the file's rows: they count.
-        if (!GridFits(cols, qint64(rows) + m_grid.m_hiddenCount))
+        if (!GridFits(cols, qint64(rows) + m_grid.m_hiddenCount, m_maxCells))
             return false;
         m_taken = true;
         // Every cell may change: the grid's owner hears of it once, here.
@@ -503,6 +504,7 @@ private:
 
     TGridData &m_grid;
     const TBeforeLoadChange &m_beforeChange;
+    const qint64 m_maxCells;
     bool m_taken = false;
     bool m_refused = false;
     int m_rowCount = 0;
@@ -512,7 +514,7 @@ private:
     std::vector<TColumnTexts> m_texts;
 };
 
-bool TGridData::LoadFromBytes(const QByteArray &bytes, const TBeforeLoadChange &beforeChange)
+bool TGridData::LoadFromBytes(const QByteArray &bytes, const TBeforeLoadChange &beforeChange, qint64 maxCells)
 {
     // A UTF-16 LE file is read where it lies on a little-endian host; any
     // other encoding is decoded first.
@@ -528,7 +530,7 @@ bool TGridData::LoadFromBytes(const QByteArray &bytes, const TBeforeLoadChange &
         p = reinterpret_cast<const char16_t *>(decoded.constData());
         n = decoded.size();
     }
-    TFileReader reader(*this, beforeChange);
+    TFileReader reader(*this, beforeChange, maxCells);
     reader.Read(p, n, true);
     return reader.Taken();
 }
@@ -559,7 +561,7 @@ void TGridData::LoadFromFile(const QString &path, const TBeforeLoadChange &befor
     // front for the next. A line longer than the buffer makes room for the
     // rest of the file at once, rather than growing step by step.
     f.skip(2);
-    TFileReader reader(*this, beforeChange);
+    TFileReader reader(*this, beforeChange, kMaxGridCells);
     QByteArray buffer(2 * kGridReadBlock, Qt::Uninitialized);
     qsizetype filled = 0;   // bytes in the buffer
     bool atEnd = false;
