@@ -36,7 +36,7 @@ struct TRow {
 
 std::vector<TRow> TableRows()
 {
-    const QString views = QStringLiteral("one read, split into cell views");
+    const QString loadFloor = QStringLiteral("read in blocks, each text copied once into reserved storage");
     const QString strings = QStringLiteral("one read, one string per cell");
     const QString synced = QStringLiteral("one buffer, one write, synced and renamed");
     const QString plain = QStringLiteral("one buffer, one write, no sync");
@@ -45,12 +45,12 @@ std::vector<TRow> TableRows()
     const QString sortFloor = QStringLiteral("stable sort of the texts, letter case kept");
     const QString scan = QStringLiteral("bare case-insensitive scan");
     std::vector<TRow> rows = {
-        {"Load, 100 000 entries", "BM_GridLoad/100000", "BM_LoadFloorViews/100000", views, 2},
+        {"Load, 100 000 entries", "BM_GridLoad/100000", "BM_LoadFloor/100000", loadFloor, 2},
         {"Load, 100 000 entries", "BM_GridLoad/100000", "BM_LoadFloorStrings/100000", strings},
-        {"Load, 1 000 000 entries", "BM_GridLoad/1000000", "BM_LoadFloorViews/1000000", views, 2},
+        {"Load, 1 000 000 entries", "BM_GridLoad/1000000", "BM_LoadFloor/1000000", loadFloor, 2},
         {"Load, 1 000 000 entries", "BM_GridLoad/1000000", "BM_LoadFloorStrings/1000000", strings},
-        {"Load, one phrase of 100 MB", "BM_GridLoadLongLine/1", "BM_LoadFloorLongLine/1", views, 2},
-        {"Load, the same bytes in 40-character phrases", "BM_GridLoadLongLine/0", "BM_LoadFloorLongLine/0", views, 2},
+        {"Load, one phrase of 100 MB", "BM_GridLoadLongLine/1", "BM_LoadFloorLongLine/1", loadFloor, 2},
+        {"Load, the same bytes in 40-character phrases", "BM_GridLoadLongLine/0", "BM_LoadFloorLongLine/0", loadFloor, 2},
         {"Load, one phrase of 100 MB", "BM_GridLoadLongLine/1", "BM_GridLoadLongLine/0",
          "load of the same bytes in 40-character phrases"},
         {"Save, 100 000 entries", "BM_GridSave/100000", "BM_SaveFloor/100000/1", synced, 1.5},

@@ -2,12 +2,13 @@
 // file of one long line beside the same bytes in short lines, and sorting
 // by a column; each beside its floor.
 //
-// Load floors: the whole file read with one read and split into its cell
-// texts as views of the read bytes, with no allocation per cell; and the
-// same with one owned string made per cell, each allocated once, in a list
-// reserved once. Save floors: the same cells encoded into one buffer of the
-// exact size and written with one write; and the same written beside the
-// file, synced and renamed over it as the program's save does.
+// Load floor: what any loader must at least do, the file read in blocks into
+// one buffer used again for each, and each cell's text copied once into
+// storage reserved once (TLoadFloor). Beside it, a reference: the whole file
+// read with one read, with one owned string made per cell, each allocated
+// once, in a list reserved once. Save floors: the same cells encoded into one
+// buffer of the exact size and written with one write; and the same written
+// beside the file, synced and renamed over it as the program's save does.
 //
 // Every measured run starts with the allocator's free memory given back to
 // the system (ReleaseFreeMemory), the data file in the page cache.
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
@@ -98,26 +100,209 @@ void SplitCells(const QByteArray &bytes, CountFn &&onCount, CellFn &&onCell)
     }
 }
 
-// Whether the floor's split finds as many texts as the program's loader
-// keeps: every non-empty cell and one width line per column.
-bool FloorSplitsAsTheLoader(const QString &path)
+// ---- The load floor -----------------------------------------------------------
+
+// Where a cell's text lies in the floor's store.
+struct TFloorText {
+    quint32 At = 0;
+    quint32 Size = 0;
+};
+
+// What any loader of the file must at least do. The file is read in blocks
+// of kGridReadBlock bytes into one buffer used again for every block, as the
+// program reads it; its lines are found, the count line's numbers read, the
+// width lines passed over, and each cell line's column read and its text
+// copied once into one store reserved to the file's size (a reservation
+// touches no page: only the texts written do). Each non-empty cell keeps
+// where its text lies, in file order, in a list reserved to the count line's
+// cells. A text equal to the one before it in its column is not copied
+// again: the cell refers to that copy. The program's loader shares such
+// texts too, and a floor that copied them would touch memory that the
+// loader never touches. A text longer than a block is copied piece by piece
+// as the blocks come, never held whole in the buffer.
+class TLoadFloor {
+public:
+    explicit TLoadFloor(const QString &path);
+
+    std::u16string Texts;
+    std::vector<TFloorText> Cells;
+
+private:
+    enum class TPart { Counts, Widths, Numbers, Text, TextGoingOn };
+
+    // Takes the units [p, end) of the file after its byte-order mark.
+    void Take(const char16_t *p, const char16_t *end);
+    // A cell's text, whole in the block: copied, or shared with the one
+    // before it in its column.
+    void KeepText(QStringView text);
+    // A copied text as the next cell's.
+    void Keep(TFloorText text);
+
+    TPart m_part = TPart::Counts;
+    qint64 m_number = 0;       // the number being read
+    qint64 m_columns = 0;
+    qint64 m_widthsLeft = 0;
+    int m_commas = 0;          // of the cell line being read
+    qint64 m_column = 0;       // of the cell line being read
+    TFloorText m_open;         // the text of a line that goes on in the next block
+    std::vector<TFloorText> m_lastOfColumn;
+};
+
+TLoadFloor::TLoadFloor(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        qFatal("cannot open %s", qPrintable(path));
+    struct stat st {};
+    ::fstat(fd, &st);
+    Texts.reserve(size_t(st.st_size / 2));
+    const std::unique_ptr<char[]> buffer(new char[size_t(kGridReadBlock)]);
+    qsizetype skip = 2;   // the byte-order mark
+    qsizetype odd = 0;    // a byte of a unit whose second byte is not read yet
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.get() + odd, size_t(kGridReadBlock - odd));
+        if (got <= 0)
+            break;
+        const qsizetype filled = odd + got;
+        const qsizetype from = std::min(skip, filled);
+        skip -= from;
+        const qsizetype units = (filled - from) / 2;
+        const auto *p = reinterpret_cast<const char16_t *>(buffer.get() + from);
+        Take(p, p + units);
+        odd = filled - from - units * 2;
+        if (odd != 0)
+            buffer[0] = buffer[filled - 1];
+    }
+    ::close(fd);
+}
+
+void TLoadFloor::Take(const char16_t *p, const char16_t *end)
+{
+    auto lineEnd = [end](const char16_t *from) {
+        const qsizetype i = QStringView(from, end - from).indexOf(u'\n');
+        return i < 0 ? end : from + i;
+    };
+    while (p < end) {
+        switch (m_part) {
+        case TPart::Counts:
+            for (; p < end && m_part == TPart::Counts; ++p) {
+                if (*p == u',') {
+                    m_columns = m_number;
+                    m_number = 0;
+                } else if (*p == u'\n') {
+                    Cells.reserve(size_t(std::min(m_columns * m_number, kMaxGridCells)));
+                    m_lastOfColumn.resize(size_t(m_columns));
+                    m_widthsLeft = m_columns;
+                    m_part = m_widthsLeft > 0 ? TPart::Widths : TPart::Numbers;
+                } else {
+                    m_number = m_number * 10 + (*p - u'0');
+                }
+            }
+            break;
+        case TPart::Widths: {
+            const char16_t *e = lineEnd(p);
+            p = e;
+            if (e < end) {
+                ++p;
+                if (--m_widthsLeft == 0)
+                    m_part = TPart::Numbers;
+            }
+            break;
+        }
+        case TPart::Numbers:
+            for (; p < end && m_part == TPart::Numbers; ++p) {
+                if (*p == u',') {
+                    if (++m_commas == 2)
+                        m_part = TPart::Text;
+                } else if (*p == u'\n') {
+                    m_commas = 0;
+                    m_column = 0;
+                } else if (m_commas == 0) {
+                    m_column = m_column * 10 + (*p - u'0');
+                }
+            }
+            break;
+        case TPart::Text:
+        case TPart::TextGoingOn: {
+            const char16_t *e = lineEnd(p);
+            const bool whole = e < end;
+            if (m_part == TPart::Text && whole) {
+                KeepText(QStringView(p, e - p));
+            } else {
+                if (m_part == TPart::Text) {
+                    m_open = {quint32(Texts.size()), 0};
+                    m_part = TPart::TextGoingOn;
+                }
+                Texts.append(p, size_t(e - p));
+                if (whole) {
+                    m_open.Size = quint32(Texts.size() - m_open.At);
+                    Keep(m_open);
+                }
+            }
+            p = e;
+            if (whole) {
+                ++p;
+                m_part = TPart::Numbers;
+                m_commas = 0;
+                m_column = 0;
+            }
+            break;
+        }
+        }
+    }
+}
+
+void TLoadFloor::KeepText(QStringView text)
+{
+    if (m_column < m_columns) {
+        const TFloorText last = m_lastOfColumn[size_t(m_column)];
+        if (last.Size != 0 && QStringView(Texts.data() + last.At, last.Size) == text) {
+            Cells.push_back(last);
+            return;
+        }
+    }
+    const TFloorText copy{quint32(Texts.size()), quint32(text.size())};
+    Texts.append(text.utf16(), size_t(text.size()));
+    Keep(copy);
+}
+
+void TLoadFloor::Keep(TFloorText text)
+{
+    if (text.Size == 0)
+        return;
+    Cells.push_back(text);
+    if (m_column < m_columns)
+        m_lastOfColumn[size_t(m_column)] = text;
+}
+
+// Whether the floor keeps the texts of the program's loader: every
+// non-empty cell's, row by row, column by column.
+bool FloorKeepsTheLoadersTexts(const QString &path)
 {
     TGrid g;
     g.LoadFromFile(path);
-    qint64 cells = g.ColumnCount();
+    const TLoadFloor floor(path);
+    size_t k = 0;
     for (int row = 0; row < g.AllRowCount(); ++row)
-        for (int col = 0; col < g.ColumnCount(); ++col)
-            cells += g.AllCells(col, row).isEmpty() ? 0 : 1;
-    qint64 views = 0;
-    SplitCells(ReadAtOnce(path), [](qint64) {}, [&](QStringView) { ++views; });
-    return views == cells;
+        for (int col = 0; col < g.ColumnCount(); ++col) {
+            const QString cell = g.AllCells(col, row);
+            if (cell.isEmpty())
+                continue;
+            if (k == floor.Cells.size())
+                return false;
+            const TFloorText t = floor.Cells[k++];
+            if (QStringView(floor.Texts.data() + t.At, t.Size) != cell)
+                return false;
+        }
+    return k == floor.Cells.size();
 }
 
-void BM_LoadFloorViews(benchmark::State &state)
+// The floor's load of the file; its storage is given back outside the
+// timing, as the program's grid is.
+void MeasureLoadFloor(benchmark::State &state, const QString &path)
 {
-    const QString path = BenchDataFile(int(state.range(0)));
-    if (!FloorSplitsAsTheLoader(path)) {
-        state.SkipWithError("the floor splits the file into other texts than the loader keeps");
+    if (!FloorKeepsTheLoadersTexts(path)) {
+        state.SkipWithError("the floor keeps other texts than the loader");
         return;
     }
     for (auto _ : state) {
@@ -125,18 +310,19 @@ void BM_LoadFloorViews(benchmark::State &state)
         ReleaseFreeMemory();
         state.ResumeTiming();
         {
-            const QByteArray bytes = ReadAtOnce(path);
-            std::vector<QStringView> cells;
-            SplitCells(
-                bytes, [&](qint64 count) { cells.reserve(size_t(count)); },
-                [&](QStringView cell) { cells.push_back(cell); });
-            benchmark::DoNotOptimize(cells.data());
+            const TLoadFloor floor(path);
+            benchmark::DoNotOptimize(floor.Cells.data());
             state.PauseTiming();
         }
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["file_MiB"] = double(QFileInfo(path).size()) / (1 << 20);
+}
+
+void BM_LoadFloor(benchmark::State &state)
+{
+    MeasureLoadFloor(state, BenchDataFile(int(state.range(0))));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_LoadFloorStrings(benchmark::State &state)
@@ -197,21 +383,7 @@ void BM_GridLoadLongLine(benchmark::State &state)
 void BM_LoadFloorLongLine(benchmark::State &state)
 {
     const QString path = BenchLongLineDataFile(kLongLineUnits, state.range(0) != 0);
-    for (auto _ : state) {
-        state.PauseTiming();
-        ReleaseFreeMemory();
-        state.ResumeTiming();
-        {
-            const QByteArray bytes = ReadAtOnce(path);
-            std::vector<QStringView> cells;
-            SplitCells(
-                bytes, [&](qint64 count) { cells.reserve(size_t(count)); },
-                [&](QStringView cell) { cells.push_back(cell); });
-            benchmark::DoNotOptimize(cells.data());
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
+    MeasureLoadFloor(state, path);
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
 }
 
@@ -384,7 +556,7 @@ void BM_SortFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_LoadFloorViews)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFloorStrings)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridLoad)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridLoadLongLine)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,8 @@
 // The grid text file (SaveToFile/LoadFromFile) is the program's list file:
 // UTF-16 LE with BOM, "C,R", one "cw col,width" line per column, then one
 // "col,row,text" line per non-empty data cell; see GridFile.h.
+#include "platform/GridFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -143,8 +145,11 @@ public:
     // unreadable file raises EFileError. `beforeChange` runs once when the
     // file is taken, before the grid changes.
     void LoadFromFile(const QString &path, const TBeforeLoadChange &beforeChange = {});
-    // Reads grid text file bytes; false (grid unchanged) when refused.
-    bool LoadFromBytes(const QByteArray &bytes, const TBeforeLoadChange &beforeChange = {});
+    // Reads grid text file bytes; false (grid unchanged) when refused. A
+    // file whose grid would hold more than maxCells cells (see GridFits) is
+    // refused; a caller may read with a lower limit than the program's.
+    bool LoadFromBytes(const QByteArray &bytes, const TBeforeLoadChange &beforeChange = {},
+                       qint64 maxCells = kMaxGridCells);
 
     // How many data cells the grid holds memory for.
     size_t CellCapacity() const { return m_cells.capacity(); }

@@ -441,9 +441,10 @@ private:
 // is taken and sizes the grid; every later line sets a width or a cell.
 class TGridData::TFileReader {
 public:
-    TFileReader(TGridData &grid, const TBeforeLoadChange &beforeChange)
+    TFileReader(TGridData &grid, const TBeforeLoadChange &beforeChange, qint64 maxCells)
         : m_grid(grid)
         , m_beforeChange(beforeChange)
+        , m_maxCells(maxCells)
     {
     }
     TFileReader(const TFileReader &) = delete;
@@ -478,7 +479,7 @@ private:
         int rows = m_grid.RowCount();
         ReadCountLine(line, cols, rows);
         // Rows hidden by a filter stay beside the file's rows: they count.
-        if (!GridFits(cols, qint64(rows) + m_grid.m_hiddenCount))
+        if (!GridFits(cols, qint64(rows) + m_grid.m_hiddenCount, m_maxCells))
             return false;
         m_taken = true;
         // Every cell may change: the grid's owner hears of it once, here.
@@ -550,6 +551,7 @@ private:
 
     TGridData &m_grid;
     const TBeforeLoadChange &m_beforeChange;
+    const qint64 m_maxCells;
     bool m_taken = false;
     bool m_refused = false;
     int m_rowCount = 0;
@@ -675,7 +677,7 @@ void ReadGridFileCells(const QString &path, const TGridCellSink &onCell, int *co
         *rows = reader.Rows();
 }
 
-bool TGridData::LoadFromBytes(const QByteArray &bytes, const TBeforeLoadChange &beforeChange)
+bool TGridData::LoadFromBytes(const QByteArray &bytes, const TBeforeLoadChange &beforeChange, qint64 maxCells)
 {
     // A UTF-16 LE file is read where it lies on a little-endian host; any
     // other encoding is decoded first.
@@ -691,7 +693,7 @@ bool TGridData::LoadFromBytes(const QByteArray &bytes, const TBeforeLoadChange &
         p = reinterpret_cast<const char16_t *>(decoded.constData());
         n = decoded.size();
     }
-    TFileReader reader(*this, beforeChange);
+    TFileReader reader(*this, beforeChange, maxCells);
     reader.Read(p, n, true);
     return reader.Taken();
 }
@@ -718,7 +720,7 @@ void TGridData::LoadFromFile(const QString &path, const TBeforeLoadChange &befor
     }
 
     f.skip(2);
-    TFileReader reader(*this, beforeChange);
+    TFileReader reader(*this, beforeChange, kMaxGridCells);
     ReadBlocks(f, reader, readError);
     if (!reader.Taken())
         throw refusal();

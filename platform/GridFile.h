@@ -30,10 +30,11 @@ constexpr qint64 kGridReadBlock = 256 * 1024;
 constexpr qint64 kMaxGridCells = 10'000'000;
 constexpr int kMaxGridColumns = 1024;
 // Whether a grid of cols columns and rows rows (header row included) is one
-// the reader accepts.
-constexpr bool GridFits(qint64 cols, qint64 rows)
+// the reader accepts; maxCells is the reader's cell limit, the program's own
+// unless a caller reads with a lower one.
+constexpr bool GridFits(qint64 cols, qint64 rows, qint64 maxCells = kMaxGridCells)
 {
-    return cols >= 1 && rows >= 1 && cols <= kMaxGridColumns && cols * rows <= kMaxGridCells;
+    return cols >= 1 && rows >= 1 && cols <= kMaxGridColumns && cols * rows <= maxCells;
 }
 
 // The refusal of a file the reader cannot use.

@@ -395,6 +395,33 @@ private Q_SLOTS:
         QCOMPARE(g.Cells(2, 1), QStringLiteral("third"));
     }
 
+    // A caller may read with a lower cell limit than the program's: a grid
+    // over it is refused and changes nothing; the same file is taken under
+    // the program's limit.
+    void lowerCellLimitHonoured_data()
+    {
+        QTest::addColumn<QString>("counts");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("at the limit") << "2,50" << true;
+        QTest::newRow("one row over") << "2,51" << false;
+        QTest::newRow("one column over") << "3,34" << false;
+    }
+    void lowerCellLimitHonoured()
+    {
+        QFETCH(QString, counts);
+        QFETCH(bool, taken);
+        const QByteArray bytes = utf16le(counts + QStringLiteral("\n1,1,phrase\n"));
+        TGridData g;
+        fillExample(g);
+        const QStringList before = dump(g);
+        QCOMPARE(g.LoadFromBytes(bytes, {}, 100), taken);
+        if (!taken)
+            QCOMPARE(dump(g), before);
+        TGridData whole;
+        QVERIFY(whole.LoadFromBytes(bytes));
+        QCOMPARE(whole.Cells(1, 1), QStringLiteral("phrase"));
+    }
+
     void missingFileRaisesFileError()
     {
         TGridData g;
