@@ -154,10 +154,10 @@ QString BenchTextFile(TBenchText kind, qint64 size)
 
 namespace {
 
-void WriteAll(int fd, const QByteArray &bytes)
+void WriteAll(int fd, const char *data, qint64 size)
 {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
         if (n <= 0)
             qFatal("write failed");
         done += n;
@@ -166,26 +166,25 @@ void WriteAll(int fd, const QByteArray &bytes)
 
 } // namespace
 
-void BenchWriteFile(const QString &path, const QByteArray &bytes, bool syncAndRename)
+void BenchWriteFile(const QString &path, const std::function<void(const TBenchWrite &)> &produce, bool syncAndRename)
 {
     const QByteArray target = QFile::encodeName(path);
-    if (!syncAndRename) {
-        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            qFatal("cannot create %s", target.constData());
-        WriteAll(fd, bytes);
-        ::close(fd);
-        return;
-    }
-    const QByteArray beside = target + ".new";
-    const int fd = ::open(beside.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const QByteArray written = syncAndRename ? target + ".new" : target;
+    const int fd = ::open(written.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        qFatal("cannot create %s", beside.constData());
-    WriteAll(fd, bytes);
-    ::fdatasync(fd);
+        qFatal("cannot create %s", written.constData());
+    produce([fd](const char *data, qint64 size) { WriteAll(fd, data, size); });
+    if (syncAndRename)
+        ::fdatasync(fd);
     ::close(fd);
-    if (::rename(beside.constData(), target.constData()) != 0)
-        qFatal("cannot rename %s", beside.constData());
+    if (syncAndRename && ::rename(written.constData(), target.constData()) != 0)
+        qFatal("cannot rename %s", written.constData());
+}
+
+void BenchWriteFile(const QString &path, const QByteArray &bytes, bool syncAndRename)
+{
+    BenchWriteFile(
+        path, [&](const TBenchWrite &write) { write(bytes.constData(), bytes.size()); }, syncAndRename);
 }
 
 void ReleaseFreeMemory()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 class TGrid;
 
 // Fills a two-column grid with `entries` saved searches below its header
@@ -34,6 +36,9 @@ QString BenchTextFile(TBenchText kind, qint64 size);
 // false); or one write to a new file beside it, synced to the disk and
 // renamed over it, as the program replaces its files.
 void BenchWriteFile(const QString &path, const QByteArray &bytes, bool syncAndRename);
+// The same with the bytes handed over piece by piece by `produce`.
+using TBenchWrite = std::function<void(const char *data, qint64 size)>;
+void BenchWriteFile(const QString &path, const std::function<void(const TBenchWrite &)> &produce, bool syncAndRename);
 
 // Every benchmark starts its measured work from the same memory state: the
 // memory the allocator holds free is given back to the system first, so

@@ -38,8 +38,8 @@ std::vector<TRow> TableRows()
 {
     const QString loadFloor = QStringLiteral("read in blocks, each text copied once into reserved storage");
     const QString strings = QStringLiteral("one read, one string per cell");
-    const QString synced = QStringLiteral("one buffer, one write, synced and renamed");
-    const QString plain = QStringLiteral("one buffer, one write, no sync");
+    const QString synced = QStringLiteral("one reused buffer, written in blocks, synced and renamed");
+    const QString plain = QStringLiteral("one reused buffer, written in blocks, no sync");
     const QString copyFloor = QStringLiteral("the same text built in one reserved string");
     const QString exportFloor = QStringLiteral("the same bytes in one reserved buffer, written with the same sync");
     const QString sortFloor = QStringLiteral("stable sort of the texts, letter case kept");

@@ -33,6 +33,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -438,25 +439,44 @@ char16_t *PutNumber(char16_t *out, int n)
     return out + d;
 }
 
-// The file's bytes, built in one buffer of the exact size.
-QByteArray EncodeFloorGrid(const TFloorGrid &f)
+// The file's bytes, encoded through one buffer of 256 KiB used again for
+// every block, each full block handed to `write`: what any writer of the
+// file must at least do. A text longer than the buffer is handed over from
+// where it lies.
+void EncodeFloorGrid(const TFloorGrid &f, std::vector<char16_t> &buffer,
+                     const std::function<void(const char16_t *, qsizetype)> &write)
 {
-    qsizetype units = 1 + f.Head.size();
-    for (const TFloorCell &c : f.Cells)
-        units += Digits(c.Col) + 1 + Digits(c.Row) + 1 + c.Text.size() + 1;
-    QByteArray bytes(units * 2, Qt::Uninitialized);
-    auto *out = reinterpret_cast<char16_t *>(bytes.data());
+    const qsizetype size = qsizetype(buffer.size());
+    char16_t *const start = buffer.data();
+    char16_t *out = start;
+    auto room = [&](qsizetype n) {
+        if ((out - start) + n > size) {
+            write(start, out - start);
+            out = start;
+        }
+    };
     *out++ = 0xFEFF;
+    room(f.Head.size());
     out = std::copy_n(f.Head.utf16(), f.Head.size(), out);
     for (const TFloorCell &c : f.Cells) {
+        const qsizetype len = c.Text.size();
+        const bool inBuffer = len + 24 <= size;
+        room(Digits(c.Col) + 1 + Digits(c.Row) + 1 + (inBuffer ? len + 1 : 0));
         out = PutNumber(out, c.Col);
         *out++ = u',';
         out = PutNumber(out, c.Row);
         *out++ = u',';
-        out = std::copy_n(c.Text.utf16(), c.Text.size(), out);
+        if (inBuffer) {
+            out = std::copy_n(c.Text.utf16(), len, out);
+        } else {
+            write(start, out - start);
+            out = start;
+            write(reinterpret_cast<const char16_t *>(c.Text.utf16()), len);
+        }
+        room(1);
         *out++ = u'\n';
     }
-    return bytes;
+    write(start, out - start);
 }
 
 // ---- Saving -----------------------------------------------------------------
@@ -487,9 +507,16 @@ void BM_SaveFloor(benchmark::State &state)
         g.LoadFromFile(path);
         cells = FloorGridOf(path, g);
     }
-    if (EncodeFloorGrid(cells) != ReadAtOnce(path)) {
-        state.SkipWithError("the floor's bytes differ from the program's file");
-        return;
+    std::vector<char16_t> buffer(static_cast<size_t>(kGridReadBlock / 2));
+    {
+        QByteArray bytes;
+        EncodeFloorGrid(cells, buffer, [&](const char16_t *p, qsizetype n) {
+            bytes.append(reinterpret_cast<const char *>(p), n * 2);
+        });
+        if (bytes != ReadAtOnce(path)) {
+            state.SkipWithError("the floor's bytes differ from the program's file");
+            return;
+        }
     }
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("saved.qbrd"));
@@ -497,7 +524,14 @@ void BM_SaveFloor(benchmark::State &state)
         state.PauseTiming();
         ReleaseFreeMemory();
         state.ResumeTiming();
-        BenchWriteFile(out, EncodeFloorGrid(cells), state.range(1) != 0);
+        BenchWriteFile(
+            out,
+            [&](const TBenchWrite &write) {
+                EncodeFloorGrid(cells, buffer, [&](const char16_t *p, qsizetype n) {
+                    write(reinterpret_cast<const char *>(p), n * 2);
+                });
+            },
+            state.range(1) != 0);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
