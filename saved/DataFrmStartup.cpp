@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QSet>
 
+#include <optional>
 #include <vector>
 
 using namespace DataFormShared;
@@ -134,7 +135,11 @@ void TDataForm::SaveDataFile()
         m_listFile.Save(
             DataGrid->Data(),
             [this](const std::vector<QStringList> &rows) {
-                TUpdateLock lock(DataGrid);
+                // A few rows are inserted one by one; the view's reset after
+                // held-back updates would cost more on a long list.
+                std::optional<TUpdateLock> lock;
+                if (rows.size() > 64)
+                    lock.emplace(DataGrid);
                 for (const QStringList &row : rows)
                     AppendEntry(row.at(0), row.at(1));
             },

@@ -112,10 +112,24 @@ public:
     {
         if (m_indexed || out.Rows.empty())
             return;
+        // The candidates' phrase lengths first: a list row of another length
+        // is passed over without reading its texts.
+        std::vector<quint64> lengths(kLengthWords, 0);
+        bool longer = false;
+        for (const QStringList &r : out.Rows) {
+            const qsizetype len = r.at(1).size();
+            if (len < qsizetype(kLengthWords * 64))
+                lengths[size_t(len) / 64] |= quint64(1) << (len % 64);
+            else
+                longer = true;
+        }
         TEntrySet held;
         for (int i = 0; i < m_rows; ++i) {
-            const QStringView group = m_list.AllCellView(0, i);
             const QStringView phrase = m_list.AllCellView(1, i);
+            const qsizetype len = phrase.size();
+            if (len < qsizetype(kLengthWords * 64) ? !(lengths[size_t(len) / 64] >> (len % 64) & 1) : !longer)
+                continue;
+            const QStringView group = m_list.AllCellView(0, i);
             if (m_taken.Contains(group, phrase))
                 held.Insert(group.toString(), phrase.toString());
         }
@@ -124,6 +138,7 @@ public:
 
 private:
     static constexpr size_t kMaxCandidates = 65536;
+    static constexpr size_t kLengthWords = 1024;   // phrase lengths below 65 536, a bit each
 
     bool IsListRow(int i, QStringView group, QStringView phrase) const
     {
