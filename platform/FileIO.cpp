@@ -100,18 +100,25 @@ bool RenameNoReplace(const QByteArray &from, const QByteArray &to)
 
 } // namespace
 
-QString MoveAside(const QString &path, const QString &suffix)
+// Renames the file `from` to the first free name of `path` + suffix,
+// "-2", "-3"..., never over another file.
+static QString RenameToFreeName(const QString &from, const QString &path, const QString &suffix)
 {
-    const QByteArray from = QFile::encodeName(path);
+    const QByteArray source = QFile::encodeName(from);
     for (int n = 1; n <= kMaxAsideNames; ++n) {
         const QString target = AsideName(path, suffix, n);
-        if (RenameNoReplace(from, QFile::encodeName(target)))
+        if (RenameNoReplace(source, QFile::encodeName(target)))
             return target;
         if (errno != EEXIST)
             throw EFileError(QStringLiteral("Cannot move file \"%1\" to \"%2\". %3")
-                                 .arg(path, target, QString::fromLocal8Bit(std::strerror(errno))));
+                                 .arg(from, target, QString::fromLocal8Bit(std::strerror(errno))));
     }
     throw EFileError(QStringLiteral("Cannot move file \"%1\" aside. Every name for it is taken").arg(path));
+}
+
+QString MoveAside(const QString &path, const QString &suffix)
+{
+    return RenameToFreeName(path, path, suffix);
 }
 
 QString KeepCopyAside(const QString &path, const QString &suffix)
@@ -155,18 +162,9 @@ QString WriteAside(const QString &path, const QString &suffix, const QByteArray 
         throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(temp.fileTemplate(), temp.errorString()));
     if (temp.write(bytes) != bytes.size() || !temp.flush() || ::fsync(temp.handle()) != 0)
         throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(temp.fileName(), temp.errorString()));
-    const QByteArray from = QFile::encodeName(temp.fileName());
-    for (int n = 1; n <= kMaxAsideNames; ++n) {
-        const QString target = AsideName(path, suffix, n);
-        if (RenameNoReplace(from, QFile::encodeName(target))) {
-            temp.setAutoRemove(false);
-            return target;
-        }
-        if (errno != EEXIST)
-            throw EFileError(QStringLiteral("Cannot move file \"%1\" to \"%2\". %3")
-                                 .arg(temp.fileName(), target, QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    throw EFileError(QStringLiteral("Cannot keep file \"%1\" aside. Every name for it is taken").arg(path));
+    const QString target = RenameToFreeName(temp.fileName(), path, suffix);
+    temp.setAutoRemove(false);
+    return target;
 }
 
 TFolderLock::TFolderLock(const QString &folder, int timeoutMs)

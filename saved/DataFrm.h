@@ -139,8 +139,6 @@ public:
     // loses none of them. A data file that cannot be read is kept aside
     // before it is replaced, never written over.
     void SaveDataFile();
-    // This window's hold on the data file.
-    TSavedListFile &ListFile() { return m_listFile; }
     // The totals as the status bar shows them: recounted, and the two
     // labels set, only when the list or the filter has changed since the
     // last count.
@@ -171,9 +169,6 @@ private:
     bool RefuseCutPick();
     void PutPickInWordEdit(const QString &phrase);
     void EndShowing(int result);
-    // Moves the data file that could not be read out of the way of the next
-    // write; the text to show says where it went.
-    QString KeepUnreadableDataFile(const std::exception &why);
     // Tells the data file's hold of the entries of shown rows first to last
     // (or of every row) before the list drops them.
     void NoteRemovedRows(int first, int last);

@@ -233,8 +233,7 @@ void TDataForm::LoadFromTextFileMIClick()
     saved.reserve(DataGrid->RowCount() - 1);
     for (int row = 1; row < DataGrid->RowCount(); ++row)
         saved.append(DataGrid->Cells(1, row));
-    const bool fillsBlankRow =
-        DataGrid->AllRowCount() == 1 && DataGrid->RowCount() == 2 && DataGrid->Cells(1, 1).isEmpty();
+    const bool fillsBlankRow = HoldsOnlyTheBlankRow(DataGrid->Data());
     const qint64 dataRowsKept = DataGrid->AllRowCount() - (fillsBlankRow ? 1 : 0);
     const qint64 maxDataRows = kMaxGridCells / qMax(1, DataGrid->ColumnCount()) - 1;
 

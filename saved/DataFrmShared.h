@@ -1,7 +1,7 @@
 #pragma once
 // Pieces that several parts of the saved-searches window use: the column
-// titles, the grid's update lock and the room check of the append rule.
-// Private to saved/DataFrm*.cpp.
+// titles, the grid's update lock and the append rule's counts and room
+// check. Private to saved/DataFrm*.cpp and saved/SavedListFile.cpp.
 #include "app/header.h"
 #include "platform/Grid.h"
 #include "platform/GridFile.h"
@@ -26,16 +26,28 @@ private:
     TGrid *m_grid;
 };
 
+// Whether the list is the empty list of the append rule: a single data row,
+// shown, with a blank phrase, which the first entry appended fills.
+inline bool HoldsOnlyTheBlankRow(const TGridData &list)
+{
+    return list.AllRowCount() == 1 && list.RowCount() == 2 && list.Cells(1, 1).isEmpty();
+}
+
+// The rows of the list, header row included, once `entries` more are
+// appended by the append rule.
+inline qint64 RowsAfterAppending(const TGridData &list, qint64 entries)
+{
+    return 1 + qint64(list.AllRowCount()) + entries - (entries > 0 && HoldsOnlyTheBlankRow(list) ? 1 : 0);
+}
+
 // Whether `entries` more saved searches, appended to the grid by the append
 // rule (the first may fill the blank row of the empty list), leave a list
 // that the data file can hold and read back. Otherwise warns and the caller
 // changes nothing.
 inline bool RoomForEntries(const TGrid &grid, qint64 entries)
 {
-    const bool blankRow = grid.AllRowCount() == 1 && grid.RowCount() == 2 && grid.Cells(1, 1).isEmpty();
-    const qint64 rows = 1 + grid.AllRowCount() + entries - (blankRow && entries > 0 ? 1 : 0);
     const qint64 cols = grid.ColumnCount();
-    if (GridFits(cols, rows))
+    if (GridFits(cols, RowsAfterAppending(grid.Data(), entries)))
         return true;
     ShowWarningMessage(QStringLiteral("The list has no room for more saved searches: it holds at most %1")
                            .arg(kMaxGridCells / qMax<qint64>(1, cols) - 1));

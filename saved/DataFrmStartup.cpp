@@ -7,8 +7,6 @@
 #include "main/MainFrm.h"
 #include "main/SharedState.h"
 #include "platform/CheckGroup.h"
-#include "platform/Exception.h"
-#include "platform/FileIO.h"
 #include "platform/Grid.h"
 #include "platform/Guard.h"
 #include "platform/IniFile.h"
@@ -17,8 +15,6 @@
 #include "platform/GridData.h"
 
 #include <QCursor>
-#include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSet>
@@ -73,7 +69,7 @@ void TDataForm::FormCreate()
                 DataGrid->SetRowCount(2);
         } catch (const std::exception &e) {
             SetDataGrid();
-            Dialogs().MessageDlg(KeepUnreadableDataFile(e), TMsgDlgType::mtError, mbOK);
+            Dialogs().MessageDlg(m_listFile.KeepUnreadableAtStart(e), TMsgDlgType::mtError, mbOK);
         }
     } else {
         LoadDefaults();
@@ -111,7 +107,7 @@ void TDataForm::SetDataGrid()
 
 void TDataForm::AppendEntry(const QString &group, const QString &phrase)
 {
-    if (DataGrid->AllRowCount() == 1 && DataGrid->RowCount() == 2 && DataGrid->Cells(1, 1).isEmpty()) {
+    if (HoldsOnlyTheBlankRow(DataGrid->Data())) {
         TUpdateLock lock(DataGrid);
         DataGrid->SetCells(0, 1, group);
         DataGrid->SetCells(1, 1, phrase);
@@ -149,31 +145,6 @@ void TDataForm::SaveDataFile()
         throw;
     }
     showNotes();
-}
-
-QString TDataForm::KeepUnreadableDataFile(const std::exception &why)
-{
-    const QString text = ErrorBoxText(ExceptionMessage(why));
-    // Only a file holds entries. A folder in its place cannot be written
-    // over, and a named pipe or a device holds nothing to keep.
-    if (!QFileInfo(SearchesDataFile).isFile())
-        return text;
-    try {
-        // Under the lock of every write, so that no copy replaces the file
-        // between the look at it and the move.
-        const TFolderLock lock(QFileInfo(SearchesDataFile).absolutePath(), m_listFile.LockTimeoutMs);
-        // Replaced since it was read: another copy of the program wrote it,
-        // and the next write takes that copy's entries in.
-        if (!m_listFile.Unchanged())
-            return text;
-        const QString kept = MoveAside(SearchesDataFile, UnreadableSuffix());
-        m_listFile.Forget();
-        return text + QLatin1Char(' ') + KeptText(QStringLiteral("It"), kept);
-    } catch (const std::exception &e) {
-        m_listFile.KeepUnreadableInPlace();
-        return text + QStringLiteral(" It could not be moved aside and is not written over. ")
-            + ErrorBoxText(ExceptionMessage(e));
-    }
 }
 
 void TDataForm::LoadDefaults()

@@ -328,6 +328,31 @@ void TSavedListFile::NoteRemoved(const QString &group, const QString &phrase)
         m_removed.Insert(group, phrase);
 }
 
+QString TSavedListFile::KeepUnreadableAtStart(const std::exception &why)
+{
+    const QString text = ErrorBoxText(ExceptionMessage(why));
+    // Only a file holds entries. A folder in its place cannot be written
+    // over, and a named pipe or a device holds nothing to keep.
+    if (!QFileInfo(m_path).isFile())
+        return text;
+    try {
+        // Under the lock of every write, so that no copy replaces the file
+        // between the look at it and the move.
+        const TFolderLock lock(QFileInfo(m_path).absolutePath(), LockTimeoutMs);
+        // Replaced since it was read: another copy of the program wrote it,
+        // and the next write takes that copy's entries in.
+        if (!Unchanged())
+            return text;
+        const QString kept = MoveAside(m_path, UnreadableSuffix());
+        Forget();
+        return text + QLatin1Char(' ') + KeptText(QStringLiteral("It"), kept);
+    } catch (const std::exception &e) {
+        m_unreadableInPlace = true;
+        return text + QStringLiteral(" It could not be moved aside and is not written over. ")
+            + ErrorBoxText(ExceptionMessage(e));
+    }
+}
+
 void TSavedListFile::Save(const TGridData &list, const TAppendRows &append, const TWriteList &write,
                           std::vector<TSaveNote> &notes)
 {
@@ -387,8 +412,7 @@ void TSavedListFile::TakeIn(const TGridData &list, const TAppendRows &append, st
     }
     if (in.Rows.empty())
         return;
-    const bool blankRow = list.AllRowCount() == 1 && list.RowCount() == 2 && list.Cells(1, 1).isEmpty();
-    if (GridFits(list.ColumnCount(), 1 + qint64(list.AllRowCount()) + qint64(in.Rows.size()) - (blankRow ? 1 : 0))) {
+    if (GridFits(list.ColumnCount(), DataFormShared::RowsAfterAppending(list, qint64(in.Rows.size())))) {
         append(in.Rows);
         return;
     }

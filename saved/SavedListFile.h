@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <exception>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -87,11 +88,11 @@ public:
     // The list removed an entry (Delete, Clear all) since the file was
     // last held.
     void NoteRemoved(const QString &group, const QString &phrase);
-    // The data file that could not be read at start is still in place and
-    // could not be moved aside: the next write moves it first, or refuses.
-    void KeepUnreadableInPlace() { m_unreadableInPlace = true; }
-    const TEntrySet &Removed() const { return m_removed; }
-    const TEntrySet &KeptAside() const { return m_keptAside; }
+    // The data file held at start could not be read (`why`): it is moved
+    // aside at once, under the lock, unless another copy has replaced it
+    // since. The text to show says where it went; when it cannot be moved,
+    // the next write moves it first, or refuses.
+    QString KeepUnreadableAtStart(const std::exception &why);
 
     // The write of `list` to the data file, under the data folder's lock:
     // when the file changed on disk since it was held, the entries to take
