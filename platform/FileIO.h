@@ -18,8 +18,10 @@ void OpenRegularFile(class QFile &file, const QString &path);
 
 // Replaces the file at path with bytes atomically: they are written beside it
 // and renamed over it only once all of them are on the disk, so a failed
-// write (a full disk, a vanished folder) leaves the old file whole. Throws
-// EFileError when the file cannot be written.
+// write (a full disk, a vanished folder) leaves the old file whole. Only a
+// regular file, or nothing, is replaced (a link is followed): a device, a
+// pipe, a socket or a folder at path is refused. Throws EFileError when the
+// file cannot be written, with the system's reason.
 void WriteFileAtomically(const QString &path, const QByteArray &bytes);
 
 // The same replace for bytes written piece by piece, so that a long file is
@@ -34,6 +36,7 @@ public:
 
 private:
     [[noreturn]] void Fail();
+    [[noreturn]] void Fail(const QString &why);
     QSaveFile m_file;
 };
 
@@ -53,9 +56,13 @@ struct TFileStamp {
     qint64 ChangedNs = 0;
     bool operator==(const TFileStamp &) const = default;
 };
-// The stamp of what path names now (a link is followed); Exists is false
-// when nothing is there.
+// The stamp of what path names now (a link is followed), read from the file
+// opened anew when it is a regular file one may read; Exists is false when
+// nothing is there.
 TFileStamp FileStampOf(const QString &path);
+
+// The system's text for an errno value.
+QString SystemReason(int error);
 
 // Moves the file (or whatever else) at path to path + suffix, or to
 // path + suffix + "-2", "-3"... when that name is taken: an earlier kept
@@ -74,13 +81,17 @@ QString KeepCopyAside(const QString &path, const QString &suffix);
 // EFileError when it cannot be written.
 QString WriteAside(const QString &path, const QString &suffix, const QByteArray &bytes);
 
-// An advisory lock on a folder, held while the object lives (flock on the
-// folder itself: it adds no file, and the system gives it back when the
-// process ends, however it ends). Copies of the program that take it around
-// the same work never run that work at once. The constructor waits at most
-// timeoutMs for another holder; then it throws EFileError. A folder that
-// cannot be opened, or a file system without such locks, gives no lock and
-// no error: the work goes on unlocked.
+// An advisory lock on a folder's work, held while the object lives: an
+// exclusive record lock (fcntl) on the lock file FolderLockFile(folder),
+// opened for reading and writing, made when missing and never removed. The
+// system gives it back when the process ends, however it ends, and network
+// file systems carry it to their server. Copies of the program that take it
+// around the same work never run that work at once. The constructor waits at
+// most timeoutMs for another holder; then it throws EFileError. When no lock
+// can be had for another reason (no lock file can be made, a file system
+// without such locks), the work goes on unlocked, and the first time in a run
+// standard error says so.
+QString FolderLockFile(const QString &folder);
 class TFolderLock {
 public:
     TFolderLock(const QString &folder, int timeoutMs);

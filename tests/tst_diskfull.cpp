@@ -118,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(f->isVisible());
         QVERIFY(s.HandedBack().isEmpty());
         QCOMPARE(ReadFileBytes(s.DataFile()), before);
-        QCOMPARE(FilesIn(s.Home.DataDir()), (QStringList{"filler", "searchesdata.qbrd"}));
+        QCOMPARE(FilesIn(s.Home.DataDir()), (QStringList{"filler", "quellbrook.lock", "searchesdata.qbrd"}));
 
         // With room again, the next Ok writes the whole list.
         disk.Free();
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(s.Dialogs.Log.last().Type, TMsgDlgType::mtError);
         QVERIFY2(s.Dialogs.Log.last().Text.contains(SoftIniFile), qPrintable(s.Dialogs.Log.last().Text));
         QCOMPARE(ReadFileBytes(SoftIniFile), before);
-        QCOMPARE(FilesIn(s.Home.DataDir()), (QStringList{"filler", "quellbrook.ini", "searchesdata.qbrd"}));
+        QCOMPARE(FilesIn(s.Home.DataDir()), (QStringList{"filler", "quellbrook.ini", "quellbrook.lock", "searchesdata.qbrd"}));
     }
 };
 

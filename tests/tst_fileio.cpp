@@ -1,17 +1,86 @@
-// The file helpers that keep a file aside and tell one version of a file
-// from the next.
+// The file helpers that keep a file aside, tell one version of a file from
+// the next, replace a file only where a file is, and lock a folder's work.
 #include "platform/Exception.h"
 #include "platform/FileIO.h"
 #include "platform/IniFile.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kWriteMode[] = "--write-atomically";
+constexpr char kCopyMode[] = "--keep-copy-aside";
+
+// This program started again in one of its modes under strace, which makes
+// the system calls named in `inject` fail: the modes' output (the error
+// text, or "written"), or a skip when strace cannot run here.
+QString RunWithFaults(const char *mode, const QString &path, const QStringList &inject, bool &ran)
+{
+    ran = false;
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        return QStringLiteral("strace is not installed (scripts/setup.sh installs it)");
+    QStringList args{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null")};
+    for (const QString &i : inject)
+        args << QStringLiteral("-e") << QStringLiteral("inject=") + i;
+    args << QCoreApplication::applicationFilePath() << QString::fromLatin1(mode) << path;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // LeakSanitizer cannot work in a traced process.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    p.start(strace, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("strace did not run: ") + QString::fromLocal8Bit(p.readAllStandardError());
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    ran = out == QLatin1String("written") || out.startsWith(QLatin1String("error: "));
+    return ran ? out : out + QString::fromLocal8Bit(p.readAllStandardError());
+}
+
+// The modes: one write or one kept copy, and what came of it.
+int RunMode(const char *mode, const QString &path)
+{
+    try {
+        if (std::strcmp(mode, kWriteMode) == 0)
+            WriteFileAtomically(path, "new content");
+        else
+            KeepCopyAside(path, QStringLiteral(".kept"));
+        std::puts("written");
+    } catch (const EFileError &e) {
+        std::printf("error: %s\n", e.Message().toLocal8Bit().constData());
+    }
+    return 0;
+}
+
+#define REQUIRE_RAN(ran, out)                                                                          \
+    if (!(ran))                                                                                        \
+        QSKIP(qPrintable(out))
+
+// What is at path, without following a link: S_IFREG, S_IFIFO...
+mode_t KindAt(const QString &path, bool follow)
+{
+    struct stat st {};
+    const int r = follow ? ::stat(QFile::encodeName(path).constData(), &st)
+                         : ::lstat(QFile::encodeName(path).constData(), &st);
+    return r == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+} // namespace
 
 class TestFileIO : public QObject {
     Q_OBJECT
@@ -88,7 +157,154 @@ private Q_SLOTS:
         }
         QVERIFY(FileStampOf(path) != first);
     }
+
+    // A save writes over a regular file or over nothing, wherever a link
+    // points; a device or a pipe there is left as it is and the save is
+    // refused, naming the path and why.
+    void saveReplacesOnlyAFile_data()
+    {
+        QTest::addColumn<int>("kind");   // what stands at the end: S_IFREG, S_IFIFO, S_IFCHR
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a file") << int(S_IFREG) << false;
+        QTest::newRow("a link to a file") << int(S_IFREG) << true;
+        QTest::newRow("a named pipe") << int(S_IFIFO) << false;
+        QTest::newRow("a link to a named pipe") << int(S_IFIFO) << true;
+        QTest::newRow("a device") << int(S_IFCHR) << false;
+        QTest::newRow("a link to a device") << int(S_IFCHR) << true;
+    }
+    void saveReplacesOnlyAFile()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, link);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.qbrd"));
+        const QString node = link ? dir.filePath(QStringLiteral("elsewhere")) : path;
+        const QByteArray name = QFile::encodeName(node);
+        if (kind == S_IFREG)
+            WriteFileBytes(node, "old");
+        else if (kind == S_IFIFO)
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else if (::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)   // a copy of /dev/zero
+            QSKIP("no device can be made here (mknod needs the superuser)");
+        if (link)
+            QVERIFY(QFile::link(node, path));
+
+        if (kind == S_IFREG) {
+            WriteFileAtomically(path, "new");
+            QCOMPARE(ReadFileBytes(node), QByteArray("new"));
+        } else {
+            try {
+                WriteFileAtomically(path, "new");
+                QFAIL("written over what is not a file");
+            } catch (const EFileError &e) {
+                QVERIFY2(e.Message().contains(QStringLiteral("\"%1\"").arg(path))
+                             && e.Message().contains(QStringLiteral("not a regular file")),
+                         qPrintable(e.Message()));
+            }
+        }
+        QCOMPARE(int(KindAt(node, false)), kind);
+        QCOMPARE(int(KindAt(path, false)), link ? int(S_IFLNK) : kind);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+                 link ? 2 : 1);
+    }
+
+    // Every step of a write that can fail names the system's reason, and a
+    // step that fails leaves the old file whole: the sync of the new
+    // content, and the last step that puts it in place (a second name
+    // beside the old file, which cannot be made here).
+    void failedWriteNamesTheSystemsReason_data()
+    {
+        QTest::addColumn<QStringList>("inject");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("sync") << QStringList{"fdatasync:error=EIO:when=1"} << "Input/output error";
+        QTest::newRow("putting the new file in place")
+            << QStringList{"linkat:error=ENOSPC:when=2+"} << "No space left on device";
+    }
+    void failedWriteNamesTheSystemsReason()
+    {
+        QFETCH(QStringList, inject);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.qbrd"));
+        WriteFileBytes(path, "old");
+        bool ran = false;
+        const QString out = RunWithFaults(kWriteMode, path, inject, ran);
+        REQUIRE_RAN(ran, out);
+        QCOMPARE(out, QStringLiteral("error: Cannot write file \"%1\". %2").arg(path, reason));
+        QCOMPARE(ReadFileBytes(path), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.qbrd"});
+    }
+
+    // Where no second name can be made, the kept copy is a byte copy: it
+    // counts only once it has reached the disk, since the caller replaces
+    // the original right after.
+    void byteCopyThatDoesNotReachTheDiskIsNoCopy()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("quellbrook.ini"));
+        WriteFileBytes(path, "old settings");
+        bool ran = false;
+        QString out = RunWithFaults(kCopyMode, path, {QStringLiteral("link:error=EXDEV")}, ran);
+        REQUIRE_RAN(ran, out);
+        QCOMPARE(out, QStringLiteral("written"));
+        QCOMPARE(ReadFileBytes(path + QStringLiteral(".kept")), QByteArray("old settings"));
+
+        out = RunWithFaults(kCopyMode, path, {QStringLiteral("link:error=EXDEV"), QStringLiteral("fsync:error=EIO")},
+                            ran);
+        QCOMPARE(out, QStringLiteral("error: Cannot write file \"%1.kept-2\". Input/output error").arg(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"quellbrook.ini", "quellbrook.ini.kept"}));
+    }
+
+    // The lock is a record lock on a regular file in the folder, opened for
+    // writing: what network file systems carry to their server, and what a
+    // folder without read permission still allows. Another open of the file
+    // cannot take it while it is held; the file stays when it is given back.
+    void lockIsARecordLockOnALockFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::WriteOwner | QFile::ExeOwner));
+        const QString lockFile = FolderLockFile(dir.path());
+        {
+            const TFolderLock lock(dir.path(), 0);
+            QVERIFY(lock.Held());
+            QCOMPARE(int(KindAt(lockFile, false)), int(S_IFREG));
+            const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            struct flock probe {};
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            QCOMPARE(::fcntl(fd, F_OFD_GETLK, &probe), 0);
+            QCOMPARE(int(probe.l_type), int(F_WRLCK));   // held by the lock
+            ::close(fd);
+            QVERIFY_THROWS_EXCEPTION(EFileError, TFolderLock(dir.path(), 50));
+        }
+        QVERIFY(TFolderLock(dir.path(), 0).Held());
+        QCOMPARE(int(KindAt(lockFile, false)), int(S_IFREG));
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    // No lock to be had, and not for another holder: the work goes on
+    // unlocked, and standard error says so once.
+    void noLockToBeHadIsSaidOnce()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("quellbrook.lock")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot lock .*quellbrook.lock.*without the lock")));
+        QVERIFY(!TFolderLock(dir.path(), 0).Held());
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("cannot lock")));
+        QVERIFY(!TFolderLock(dir.path(), 0).Held());
+    }
 };
 
-QTEST_MAIN(TestFileIO)
+int main(int argc, char **argv)
+{
+    if (argc == 3 && (std::strcmp(argv[1], kWriteMode) == 0 || std::strcmp(argv[1], kCopyMode) == 0)) {
+        QCoreApplication app(argc, argv);
+        return RunMode(argv[1], QFile::decodeName(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TestFileIO test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fileio.moc"
