@@ -10,11 +10,14 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -213,9 +216,19 @@ private Q_SLOTS:
 
     // Another copy writes while this copy is between its merge and its
     // replace: it waits for this copy's write, then takes it in, and the
-    // file holds both additions.
+    // file holds both additions. Also in a data folder that can be written
+    // but not read, where the folder itself cannot be opened to lock it (for
+    // the superuser, the other copy runs without its right to read any
+    // folder).
+    void writeDuringMergeAndReplaceIsNotLost_data()
+    {
+        QTest::addColumn<bool>("unreadableFolder");
+        QTest::newRow("readable folder") << false;
+        QTest::newRow("folder without read permission") << true;
+    }
     void writeDuringMergeAndReplaceIsNotLost()
     {
+        QFETCH(bool, unreadableFolder);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
         WriteFileBytes(path, EncodeWithBom(FileText({"g|one"}), TTextEncoding::Utf16LE));
@@ -225,12 +238,27 @@ private Q_SLOTS:
         list.Clear();
         list.LoadFromFile(path);
 
+        QString program = QCoreApplication::applicationFilePath();
+        QStringList args{QStringLiteral("--another-copy"), path, QStringLiteral("B second")};
+        if (unreadableFolder) {
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::WriteOwner | QFile::ExeOwner));
+            if (::geteuid() == 0) {
+                const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+                if (setpriv.isEmpty())
+                    QSKIP("setpriv is not installed (util-linux)");
+                args = QStringList{QStringLiteral("--bounding-set=-dac_override,-dac_read_search"), program} + args;
+                program = setpriv;
+            }
+        }
+        auto readable = qScopeGuard([&] {
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         bool otherDoneWhilePaused = false;
         file.BeforeReplace = [&] {
-            other.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--another-copy"), path, QStringLiteral("B second")});
+            other.start(program, args);
             QVERIFY(other.waitForStarted());
             QVERIFY(other.waitForReadyRead(10000));
             // Long enough for the other copy's whole write of this small
