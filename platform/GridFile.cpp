@@ -124,6 +124,21 @@ QString GridUnescapeText(const QString &text)
     return MapChars(text, {kTab, kBS, kSoh}, {kCR, kLF, kNul});
 }
 
+bool GridReadsBackAsIs(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u <= kCR && (u == kCR || u == kLF || u == kBS))
+            return false;
+    }
+    return true;
+}
+
+QString GridReadBackText(const QString &text)
+{
+    return GridUnescapeText(GridEscapeText(text));
+}
+
 int GridReadInt(QStringView text)
 {
     qsizetype i = 0;

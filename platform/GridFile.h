@@ -43,6 +43,13 @@ QString GridFileRefusal(const QString &path);
 QString GridEscapeText(const QString &text);
 // A cell text from the file back to the cell.
 QString GridUnescapeText(const QString &text);
+// A cell text as a save and a load give it back: the format does not keep
+// every text as written (a U+0008 in a text without a line break comes back
+// as a line feed, a lone CR as U+0009), so a text written is matched against
+// a text read in this form. ReadsBackAsIs tells the texts that need no
+// change, which are most.
+bool GridReadsBackAsIs(QStringView text);
+QString GridReadBackText(const QString &text);
 // Numbers are read leniently: leading blanks skipped, an optional sign, then
 // the digits up to the first other character; no digits read as 0. Values
 // beyond the int range are held at its ends.

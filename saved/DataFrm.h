@@ -132,6 +132,9 @@ public:
     // Appends an entry by the append rule: into the single blank row of the
     // empty grid, else as a new last row (after hidden rows, shown).
     void AppendEntry(const QString &group, const QString &phrase);
+    // Appends a row with these cells by the same rule, as many as the grid
+    // has columns for.
+    void AppendRowCells(const QStringList &cells);
     // Writes the data file with every saved search, hidden ones included,
     // beside other copies of the program (see saved/SavedListFile.h): the
     // entries that the file on disk holds and this list lacks, other than

@@ -84,14 +84,24 @@ void TDataForm::CopyAllMIClick()
 
 void TDataForm::NoteRemovedRows(int first, int last)
 {
-    for (int row = first; row <= last; ++row)
-        m_listFile.NoteRemoved(DataGrid->Cells(0, row), DataGrid->Cells(1, row));
+    QStringList cells;
+    for (int row = first; row <= last; ++row) {
+        cells.clear();
+        for (int c = 0; c < DataGrid->ColumnCount(); ++c)
+            cells << DataGrid->Cells(c, row);
+        m_listFile.NoteRemoved(cells);
+    }
 }
 
 void TDataForm::NoteAllRowsRemoved()
 {
-    for (int i = 0; i < DataGrid->AllRowCount(); ++i)
-        m_listFile.NoteRemoved(DataGrid->AllCells(0, i), DataGrid->AllCells(1, i));
+    QStringList cells;
+    for (int i = 0; i < DataGrid->AllRowCount(); ++i) {
+        cells.clear();
+        for (int c = 0; c < DataGrid->ColumnCount(); ++c)
+            cells << DataGrid->AllCells(c, i);
+        m_listFile.NoteRemoved(cells);
+    }
 }
 
 void TDataForm::WordDeleteSelectedMIClick()

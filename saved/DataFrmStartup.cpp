@@ -107,13 +107,18 @@ void TDataForm::SetDataGrid()
 
 void TDataForm::AppendEntry(const QString &group, const QString &phrase)
 {
+    AppendRowCells({group, phrase});
+}
+
+void TDataForm::AppendRowCells(const QStringList &cells)
+{
     if (HoldsOnlyTheBlankRow(DataGrid->Data())) {
         TUpdateLock lock(DataGrid);
-        DataGrid->SetCells(0, 1, group);
-        DataGrid->SetCells(1, 1, phrase);
+        for (int c = 0; c < cells.size() && c < DataGrid->ColumnCount(); ++c)
+            DataGrid->SetCells(c, 1, cells.at(c));
         return;
     }
-    DataGrid->AppendRow({group, phrase});
+    DataGrid->AppendRow(cells);
 }
 
 void TDataForm::SaveDataFile()
@@ -130,14 +135,17 @@ void TDataForm::SaveDataFile()
     try {
         m_listFile.Save(
             DataGrid->Data(),
-            [this](const std::vector<QStringList> &rows) {
+            [this](const TIncomingRows &in) {
                 // A few rows are inserted one by one; the view's reset after
                 // held-back updates would cost more on a long list.
                 std::optional<TUpdateLock> lock;
-                if (rows.size() > 64)
+                if (in.Rows.size() > 64 || in.Columns > DataGrid->ColumnCount())
                     lock.emplace(DataGrid);
-                for (const QStringList &row : rows)
-                    AppendEntry(row.at(0), row.at(1));
+                // Every cell of another copy's rows is kept.
+                if (in.Columns > DataGrid->ColumnCount())
+                    DataGrid->SetColumnCount(in.Columns);
+                for (const QStringList &row : in.Rows)
+                    AppendRowCells(row);
             },
             [this] { DataGrid->SaveToFile(m_listFile.Path(), TGridRows::All); }, notes);
     } catch (...) {

@@ -58,13 +58,53 @@ void TEntrySet::Clear()
 
 namespace {
 
+// A list's text in the form the file gives it back (GridReadBackText),
+// held only when it differs.
+class TReadBack {
+public:
+    explicit TReadBack(QStringView text)
+    {
+        if (GridReadsBackAsIs(text))
+            m_view = text;
+        else {
+            m_text = GridReadBackText(text.toString());
+            m_view = m_text;
+        }
+    }
+    QStringView View() const { return m_view; }
+    QString Text() const { return m_text.isNull() ? m_view.toString() : m_text; }
+
+private:
+    QString m_text;
+    QStringView m_view;
+};
+
+// Whether a list's text is the file's text once written and read back.
+bool ReadsBackAs(QStringView listText, QStringView fileText)
+{
+    return listText == fileText
+        || (listText.size() == fileText.size() && !GridReadsBackAsIs(listText)
+            && TReadBack(listText).View() == fileText);
+}
+
+// Whether every cell of a row is blank: such a row is no entry.
+template <class Cell>
+bool AllBlank(int cells, const Cell &cell)
+{
+    for (int c = 0; c < cells; ++c)
+        if (!TrimmedView(cell(c)).isEmpty())
+            return false;
+    return true;
+}
+
 // Decides row by row which rows of the file on disk the list lacks. The
 // file usually holds the list itself, in the same order, with a few entries
 // more: a row equal to the list's next row in order is held, at the cost of
 // one comparison. Every other row is kept as a candidate, and one pass over
 // the list at the end drops the candidates it holds. Only when candidates
 // grow many (the file holds the list in another order) is the list indexed
-// by hash, once, and each further row looked up.
+// by hash, once, and each further row looked up. The list's texts are
+// compared in the form the file gives them back.
 class TIncomingFilter {
 public:
     TIncomingFilter(const TGridData &list, const TEntrySet *removed, const TEntrySet *keptAside)
@@ -75,12 +115,16 @@ public:
     {
     }
 
-    // Offers one row of the file: its entry, its column count and its cells.
-    template <class Cells>
-    void Offer(QStringView group, QStringView phrase, int columns, const Cells &cell, TIncomingRows &out)
+    // Offers one row of the file: its cells (at least two, group first,
+    // phrase second), handed out by cell(c).
+    template <class Cell>
+    void Offer(int cells, const Cell &cell, TIncomingRows &out)
     {
-        if (TrimmedView(phrase).isEmpty())
+        cells = qMax(2, cells);
+        if (AllBlank(cells, cell))
             return;
+        const QStringView group = cell(0);
+        const QStringView phrase = cell(1);
         if (m_next < m_rows && IsListRow(m_next, group, phrase)) {
             ++m_next;
             return;
@@ -96,9 +140,9 @@ public:
             || m_taken.Contains(group, phrase))
             return;
         QStringList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row << cell(c);
+        row.reserve(cells);
+        for (int c = 0; c < cells; ++c)
+            row << cell(c).toString();
         m_taken.Insert(row.at(0), row.at(1));
         out.Rows.push_back(std::move(row));
         if (!m_indexed && out.Rows.size() > kMaxCandidates) {
@@ -107,13 +151,18 @@ public:
         }
     }
 
-    // Drops the candidates that the list holds somewhere.
+    // Drops the candidates that the list holds somewhere; gives every row
+    // the file's columns.
     void Finish(TIncomingRows &out)
     {
+        for (QStringList &row : out.Rows)
+            while (row.size() < out.Columns)
+                row.append(QString());
         if (m_indexed || out.Rows.empty())
             return;
         // The candidates' phrase lengths first: a list row of another length
-        // is passed over without reading its texts.
+        // is passed over without reading its texts (a text read back keeps
+        // its length).
         std::vector<quint64> lengths(kLengthWords, 0);
         bool longer = false;
         for (const QStringList &r : out.Rows) {
@@ -125,13 +174,13 @@ public:
         }
         TEntrySet held;
         for (int i = 0; i < m_rows; ++i) {
-            const QStringView phrase = m_list.AllCellView(1, i);
-            const qsizetype len = phrase.size();
+            const qsizetype len = m_list.AllCellView(1, i).size();
             if (len < qsizetype(kLengthWords * 64) ? !(lengths[size_t(len) / 64] >> (len % 64) & 1) : !longer)
                 continue;
-            const QStringView group = m_list.AllCellView(0, i);
-            if (m_taken.Contains(group, phrase))
-                held.Insert(group.toString(), phrase.toString());
+            const TReadBack group(m_list.AllCellView(0, i));
+            const TReadBack phrase(m_list.AllCellView(1, i));
+            if (m_taken.Contains(group.View(), phrase.View()))
+                held.Insert(group.Text(), phrase.Text());
         }
         DropHeld(out, [&](const QStringList &r) { return held.Contains(r.at(0), r.at(1)); });
     }
@@ -142,7 +191,12 @@ private:
 
     bool IsListRow(int i, QStringView group, QStringView phrase) const
     {
-        return m_list.AllCellView(1, i) == phrase && m_list.AllCellView(0, i) == group;
+        return ReadsBackAs(m_list.AllCellView(1, i), phrase) && ReadsBackAs(m_list.AllCellView(0, i), group);
+    }
+
+    quint32 ListHash(int i) const
+    {
+        return TEntrySet::HashOf(TReadBack(m_list.AllCellView(0, i)).View(), TReadBack(m_list.AllCellView(1, i)).View());
     }
 
     void BuildIndex()
@@ -152,7 +206,7 @@ private:
         // waited on row by row.
         std::vector<quint32> hashes(static_cast<size_t>(m_rows));
         for (int i = 0; i < m_rows; ++i)
-            hashes[size_t(i)] = TEntrySet::HashOf(m_list.AllCellView(0, i), m_list.AllCellView(1, i));
+            hashes[size_t(i)] = ListHash(i);
         m_index.Reserve(size_t(m_rows));
         constexpr int ahead = 16;
         for (int i = 0; i < m_rows; ++i) {
@@ -190,7 +244,7 @@ private:
     const TEntrySet *m_keptAside;
     int m_next = 0;            // the list's row that the file's next row is compared with first
     bool m_indexed = false;
-    TPositionIndex m_index;    // the list's rows by entry, once indexed
+    TPositionIndex m_index;    // the list's rows by entry (as read back), once indexed
     TEntrySet m_taken;         // the entries taken so far, each once
 };
 
@@ -207,8 +261,8 @@ TIncomingRows IncomingFromLoadedFile(const QString &path, const TGridData &list,
     out.Columns = qMax(2, theirs.ColumnCount());
     TIncomingFilter filter(list, removed, keptAside);
     for (int i = 0; i < theirs.AllRowCount(); ++i)
-        filter.Offer(theirs.AllCellView(0, i), theirs.AllCellView(1, i), out.Columns,
-                     [&](int c) { return theirs.AllCells(c, i); }, out);
+        filter.Offer(theirs.ColumnCount(), [&](int c) { return c < theirs.ColumnCount() ? theirs.AllCellView(c, i) : QStringView(); },
+                     out);
     filter.Finish(out);
     return out;
 }
@@ -219,7 +273,8 @@ TIncomingRows EntriesToTakeIn(const QString &path, const TGridData &list, const 
                               const TEntrySet *keptAside)
 {
     // The file passes cell by cell; the cells of one row are gathered, and a
-    // row is judged when the next one starts. Only the rows taken are kept.
+    // row is judged when the next one starts. Only the rows taken are kept,
+    // each with every cell the file gives it.
     TIncomingFilter filter(list, removed, keptAside);
     TIncomingRows out;
     std::vector<QString> cells(2);
@@ -227,10 +282,7 @@ TIncomingRows EntriesToTakeIn(const QString &path, const TGridData &list, const 
     int lastCol = -1;
     int used = 0;   // cells of the row gathered so far
     bool ordered = true;
-    auto judge = [&] {
-        filter.Offer(cells[0], cells[1], out.Columns,
-                     [&](int c) { return c < used ? cells[size_t(c)] : QString(); }, out);
-    };
+    auto judge = [&] { filter.Offer(used, [&](int c) { return QStringView(cells[size_t(c)]); }, out); };
     int cols = 2;
     ReadGridFileCells(
         path,
@@ -257,11 +309,11 @@ TIncomingRows EntriesToTakeIn(const QString &path, const TGridData &list, const 
             return true;
         },
         &cols);
-    out.Columns = qMax(2, cols);
     if (!ordered)
         return IncomingFromLoadedFile(path, list, removed, keptAside);
     if (row >= 0)
         judge();
+    out.Columns = qMax(2, cols);
     filter.Finish(out);
     return out;
 }
@@ -322,10 +374,12 @@ bool TSavedListFile::Unchanged() const
     return FileStampOf(m_path) == m_stamp;
 }
 
-void TSavedListFile::NoteRemoved(const QString &group, const QString &phrase)
+void TSavedListFile::NoteRemoved(const QStringList &cells)
 {
-    if (!TrimmedView(phrase).isEmpty())
-        m_removed.Insert(group, phrase);
+    // Kept as the file gives the entry back, which is what it is matched
+    // with.
+    if (!AllBlank(int(cells.size()), [&](int c) { return QStringView(cells.at(c)); }))
+        m_removed.Insert(GridReadBackText(cells.value(0)), GridReadBackText(cells.value(1)));
 }
 
 QString TSavedListFile::KeepUnreadableAtStart(const std::exception &why)
@@ -412,8 +466,9 @@ void TSavedListFile::TakeIn(const TGridData &list, const TAppendRows &append, st
     }
     if (in.Rows.empty())
         return;
-    if (GridFits(list.ColumnCount(), DataFormShared::RowsAfterAppending(list, qint64(in.Rows.size())))) {
-        append(in.Rows);
+    if (GridFits(qMax(list.ColumnCount(), in.Columns),
+                 DataFormShared::RowsAfterAppending(list, qint64(in.Rows.size())))) {
+        append(in);
         return;
     }
     // Both lists together are more than one data file can hold: the other

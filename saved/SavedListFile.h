@@ -56,7 +56,10 @@ struct TIncomingRows {
 
 // Reads the data file at path and returns the rows whose entries `list`
 // holds in none of its rows (hidden ones included) and that are not in
-// `skip` (each set may be null). Rows with a blank phrase are never taken.
+// `removed` or `keptAside` (each set may be null). A row every cell of which
+// is blank is no entry and never taken. The list's texts are compared as the
+// file gives them back once written (GridReadBackText), the sets' entries
+// are held in that form.
 // Costs one read of the file, in blocks, and one pass over the list; only the
 // rows taken are kept. Throws EFileError when the file is refused or cannot
 // be read.
@@ -85,9 +88,9 @@ public:
     void Forget();
     // Whether the file on disk is still the one last held.
     bool Unchanged() const;
-    // The list removed an entry (Delete, Clear all) since the file was
-    // last held.
-    void NoteRemoved(const QString &group, const QString &phrase);
+    // The list removed a row (Delete, Clear all) since the file was last
+    // held: its cells, group first, phrase second.
+    void NoteRemoved(const QStringList &cells);
     // The data file held at start could not be read (`why`): it is moved
     // aside at once, under the lock, unless another copy has replaced it
     // since. The text to show says where it went; when it cannot be moved,
@@ -98,13 +101,14 @@ public:
     // when the file changed on disk since it was held, the entries to take
     // in are handed to `append` (when the list has room for them) or kept
     // aside in a file of their own beside the data file (when it has not,
-    // once: they count as kept from then on). Then `write` replaces the file
+    // once: they count as kept from then on). The rows come whole: `append`
+    // gives the list the file's columns when it has fewer. Then `write` replaces the file
     // and the file is held. A file on disk that cannot be read is moved
     // aside first. `notes` gets the boxes to show, also when the write
     // fails. Throws EFileError (the list as `append` left it, nothing held
     // anew) when the lock is not had within LockTimeoutMs, or a file cannot
     // be moved or written.
-    using TAppendRows = std::function<void(const std::vector<QStringList> &rows)>;
+    using TAppendRows = std::function<void(const TIncomingRows &rows)>;
     using TWriteList = std::function<void()>;
     void Save(const TGridData &list, const TAppendRows &append, const TWriteList &write, std::vector<TSaveNote> &notes);
 

@@ -503,6 +503,51 @@ private Q_SLOTS:
         QCOMPARE(written.AllCells(1, most - 1), QStringLiteral("beta two"));
     }
 
+    // Another program rewrote a three-column data file with rows of its
+    // own, the last a group with a blank phrase: the next Add keeps every
+    // cell of them, in the list and in the file. A two-column list takes
+    // the file's third column.
+    void anotherWritersRowsComeInWhole_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("three columns") << 3;
+        QTest::newRow("two columns") << 2;
+    }
+    void anotherWritersRowsComeInWhole()
+    {
+        QFETCH(int, columns);
+        auto fileOf = [&](const QList<QStringList> &rows, int cols) {
+            TGridData g;
+            g.SetColumnCount(cols);
+            g.SetRowCount(1);
+            for (const QStringList &row : rows)
+                g.AppendRow(row);
+            return g.SaveToBytes(TGridRows::All);
+        };
+        const QList<QStringList> start{{"g", "one", "x1"}};
+        const QList<QStringList> theirs{{"a", "new1", "c1"}, {"", "new2", "c2"}, {"h", "", "c3"}};
+        Session s;
+        WriteFileBytes(s.DataFile(), fileOf(start, columns));
+        TDataForm *f = s.Create();
+        QCOMPARE(f->DataGrid->ColumnCount(), columns);
+        WriteFileBytes(s.DataFile(), fileOf(start + theirs, 3));
+        f->WordEdit->setText(QStringLiteral("red shoes"));
+        f->AddWordBtnClick();
+        QVERIFY(s.Dialogs.Log.isEmpty());
+
+        QList<QStringList> expected{{"g", "one", columns == 3 ? "x1" : ""}, {"", "red shoes", ""}};
+        expected += theirs;
+        TGrid written;
+        written.LoadFromFile(s.DataFile());
+        for (const TGrid *g : std::initializer_list<const TGrid *>{&written, f->DataGrid}) {
+            QCOMPARE(g->ColumnCount(), 3);
+            QList<QStringList> rows;
+            for (int i = 0; i < g->AllRowCount(); ++i)
+                rows << QStringList{g->AllCells(0, i), g->AllCells(1, i), g->AllCells(2, i)};
+            QCOMPARE(rows, expected);
+        }
+    }
+
     // A backup restored over the data file while the window runs, by
     // another program: copied in place (cp), copied in place with its
     // modification time set back (cp, then touch -r: the same size and time

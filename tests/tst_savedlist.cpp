@@ -4,11 +4,13 @@
 #include "platform/Exception.h"
 #include "platform/FileIO.h"
 #include "platform/GridData.h"
+#include "platform/GridFile.h"
 #include "platform/TextCodec.h"
 #include "saved/SavedListFile.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -80,8 +82,10 @@ void AddAndSave(TSavedListFile &file, TGridData &list, const QString &phrase)
     std::vector<TSaveNote> notes;
     file.Save(
         list,
-        [&](const std::vector<QStringList> &rows) {
-            for (const QStringList &row : rows)
+        [&](const TIncomingRows &in) {
+            if (in.Columns > list.ColumnCount())
+                list.SetColumnCount(in.Columns);
+            for (const QStringList &row : in.Rows)
                 list.AppendRow(row);
         },
         [&] { list.SaveToFile(file.Path(), TGridRows::All); }, notes);
@@ -135,8 +139,20 @@ private Q_SLOTS:
             << QStringList{"g|one"} << none << none << FileText({"h|one", "g|one"}) << QStringList{"h|one"};
         QTest::newRow("a removed phrase in another group is another entry")
             << none << QStringList{"g|one"} << none << FileText({"h|one", "g|one"}) << QStringList{"h|one"};
-        QTest::newRow("each entry once, blank phrases never")
-            << none << none << none << FileText({"|new", "|new", "g|", "g|  ", "|new"}) << QStringList{"|new"};
+        QTest::newRow("each entry once, wholly blank rows never")
+            << none << none << none << FileText({"|new", "|new", "g|", "g|  ", "|new", "|  ", " | "})
+            << QStringList{"|new", "g|", "g|  "};
+        QTest::newRow("a group with a blank phrase, last")
+            << QStringList{"g|one"} << none << none << FileText({"g|one", "h|"}) << QStringList{"h|"};
+        // The list's phrase with U+0008 and no line break is written as it
+        // is and read back with a line feed in its place; a lone CR comes
+        // back as U+0009.
+        QTest::newRow("a phrase the file gives back changed, in order")
+            << QStringList{"|back\bspace", "|lone\rcr", "|a"} << none << none
+            << FileText({"|back\bspace", "|lone\tcr", "|a", "|b"}) << QStringList{"|b"};
+        QTest::newRow("a phrase the file gives back changed, out of order")
+            << QStringList{"|back\bspace", "|lone\rcr", "|a"} << none << none
+            << FileText({"|b", "|a", "|lone\tcr", "|back\bspace"}) << QStringList{"|b"};
         QTest::newRow("an entry the list holds twice")
             << QStringList{"|a", "|a", "|b"} << none << none << FileText({"|b", "|a", "|c"}) << QStringList{"|c"};
         QTest::newRow("cells out of the written order")
@@ -188,6 +204,8 @@ private Q_SLOTS:
         QStringList list;
         for (int i = 0; i < entries; ++i)
             list << QStringLiteral("g%1|phrase %2").arg(i % 7).arg(i);
+        // One that the file gives back with a line feed for its U+0008.
+        list[entries / 3] = QStringLiteral("g|back\bspace");
         QStringList disk(list.crbegin(), list.crend());
         const QStringList added{"|new one", "x|new two", "|new three"};
         disk.insert(1, added.at(0));
@@ -203,6 +221,92 @@ private Q_SLOTS:
         for (const QStringList &row : in.Rows)
             got << row.at(0) + QLatin1Char('|') + row.at(1);
         QCOMPARE(got, added);
+    }
+
+    // Another writer's rows in a file of three columns come in with every
+    // cell, the last row too, also a row with a group and a blank phrase:
+    // into the list when it has room, into the kept file when it has not.
+    void rowsComeInWhole_data()
+    {
+        QTest::addColumn<bool>("room");
+        QTest::newRow("into the list") << true;
+        QTest::newRow("into the kept file, past the limit") << false;
+    }
+    void rowsComeInWhole()
+    {
+        QFETCH(bool, room);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
+        WriteFileBytes(path, EncodeWithBom(QStringLiteral("3,5\n0,1,g\n1,1,one\n2,1,x1\n0,2,a\n1,2,new1\n2,2,c1\n"
+                                                          "1,3,new2\n2,3,c2\n0,4,h\n2,4,c3\n"),
+                                           TTextEncoding::Utf16LE));
+        TGridData list;
+        list.Clear();
+        list.SetColumnCount(room ? 2 : 3);
+        // Past the limit: three columns, every row the data file can hold.
+        list.SetRowCount(room ? 1 : int(kMaxGridCells / 3));
+        list.AppendRow({QStringLiteral("g"), QStringLiteral("one"), QStringLiteral("x1")});
+        const std::vector<QStringList> theirs{{"a", "new1", "c1"}, {"", "new2", "c2"}, {"h", "", "c3"}};
+
+        TSavedListFile file(path);
+        TIncomingRows appended;
+        std::vector<TSaveNote> notes;
+        file.Save(list, [&](const TIncomingRows &in) { appended = in; }, [] {}, notes);
+        if (room) {
+            QVERIFY(notes.empty());
+            QCOMPARE(appended.Columns, 3);
+            QCOMPARE(appended.Rows, theirs);
+            return;
+        }
+        QVERIFY(appended.Rows.empty());
+        QCOMPARE(notes.size(), size_t(1));
+        const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("searchesdata.qbrd.other-copy-*")});
+        QCOMPARE(kept.size(), 1);
+        TGridData aside;
+        aside.Clear();
+        aside.LoadFromFile(dir.filePath(kept.first()));
+        QCOMPARE(aside.ColumnCount(), 3);
+        std::vector<QStringList> rows;
+        for (int i = 0; i < aside.AllRowCount(); ++i)
+            rows.push_back({aside.AllCells(0, i), aside.AllCells(1, i), aside.AllCells(2, i)});
+        QCOMPARE(rows, theirs);
+    }
+
+    // A list holding texts that the file gives back changed, written, then
+    // the file's status changed (chmod) so that the next write reads it
+    // again: nothing comes in twice, and a row this window removed stays
+    // removed.
+    void textsGivenBackChangedAreHeld_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("U+0008 without a line break") << QStringLiteral("back\bspace");
+        QTest::newRow("a lone CR") << QStringLiteral("lone\rcr");
+        QTest::newRow("a tab and a line feed") << QStringLiteral("tab\tand\nline feed");
+    }
+    void textsGivenBackChangedAreHeld()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
+        TSavedListFile file(path);
+        TGridData list;
+        Fill(list, {QStringLiteral("g|") + text, QStringLiteral("|plain")});
+        auto touch = [&] {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        };
+        AddAndSave(file, list, QStringLiteral("first"));
+        touch();
+        AddAndSave(file, list, QStringLiteral("second"));
+        QCOMPARE(EntriesOf(list), (QStringList{"g|" + text, "|plain", "|first", "|second"}));
+        QCOMPARE(FileEntries(path).size(), 4);
+
+        file.NoteRemoved({QStringLiteral("g"), text});
+        list.RemoveRows(1, 1);
+        touch();
+        AddAndSave(file, list, QStringLiteral("third"));
+        QCOMPARE(EntriesOf(list), (QStringList{"|plain", "|first", "|second", "|third"}));
+        QCOMPARE(FileEntries(path), EntriesOf(list));
     }
 
     void refusedFileOnDiskIsReported()
