@@ -39,6 +39,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -1192,6 +1193,51 @@ private Q_SLOTS:
         QVERIFY(f->isVisible());
         QVERIFY(!QFile::exists(SearchesDataFile));
         QCOMPARE(ReadFileBytes(realFile), before);
+    }
+
+    // Something else than a file at the data file's name, in place or
+    // behind a link, put there while the window runs: Add and Ok leave it as
+    // it is and say where and why, and the list keeps its new entry.
+    void saveOverWhatIsNoFileIsRefused_data()
+    {
+        QTest::addColumn<bool>("device");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a named pipe") << false << false;
+        QTest::newRow("a link to a named pipe") << false << true;
+        QTest::newRow("a device") << true << false;
+        QTest::newRow("a link to a device") << true << true;
+    }
+    void saveOverWhatIsNoFileIsRefused()
+    {
+        QFETCH(bool, device);
+        QFETCH(bool, link);
+        Session s;
+        TDataForm *f = s.Create();
+        const QString node = link ? s.Home.Path() + QStringLiteral("/node") : s.DataFile();
+        QVERIFY(QFile::remove(s.DataFile()));
+        const QByteArray name = QFile::encodeName(node);
+        if (!device)
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else if (::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)   // a copy of /dev/zero
+            QSKIP("no device can be made here (mknod needs the superuser)");
+        if (link)
+            QVERIFY(QFile::link(node, s.DataFile()));
+
+        f->Show();
+        f->WordEdit->setText(QStringLiteral("red shoes"));
+        f->AddWordBtn->click();
+        QCOMPARE(s.Dialogs.Log.size(), 1);
+        QCOMPARE(s.Dialogs.Log.first().Type, TMsgDlgType::mtError);
+        const QString text = s.Dialogs.Log.first().Text;
+        QVERIFY2(text.contains(s.DataFile()) && text.contains(QStringLiteral("not a regular file")), qPrintable(text));
+        QCOMPARE(Entries(*f->DataGrid).last(), QStringLiteral("|red shoes"));
+        f->OkBtn->click();
+        QCOMPARE(s.Dialogs.Log.size(), 2);
+        QVERIFY(f->isVisible());
+        struct stat st {};
+        QCOMPARE(::stat(name.constData(), &st), 0);
+        QVERIFY(device ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
+        QCOMPARE(QFileInfo(s.DataFile()).isSymLink(), link);
     }
 
     void firstStartWriteFailureKeepsList()
