@@ -31,6 +31,12 @@ QString BenchPhrase(int i)
     return phrase + QString::number(i);
 }
 
+// The group of entry i: one of 97, or none for one entry in four.
+QString BenchGroup(int i)
+{
+    return i % 4 != 0 ? QStringLiteral("Group %1").arg(i % 97) : QString();
+}
+
 // Where a made file named `name` goes, and whether it is there already.
 QString MadeFilePath(const QString &name, bool &exists)
 {
@@ -65,7 +71,7 @@ void FillSavedSearches(TGrid &grid, int entries)
     grid.SetRowCount(entries + 1);
     for (int i = 1; i <= entries; ++i) {
         if (i % 4 != 0)
-            grid.SetCells(0, i, QStringLiteral("Group %1").arg(i % 97));
+            grid.SetCells(0, i, BenchGroup(i));
         grid.SetCells(1, i, BenchPhrase(i));
     }
     grid.EndUpdate();
@@ -125,7 +131,7 @@ QString BenchLongLineDataFile(qint64 units, bool longLine)
 
 QString BenchTextFile(TBenchText kind, qint64 size)
 {
-    static const char *const names[] = {"lines", "commas", "one-line"};
+    static const char *const names[] = {"lines", "commas", "one-line", "quoted"};
     bool exists = false;
     const QString path = MadeFilePath(QStringLiteral("%1-%2.txt").arg(QLatin1String(names[int(kind)])).arg(size), exists);
     if (exists)
@@ -147,6 +153,10 @@ QString BenchTextFile(TBenchText kind, qint64 size)
         bytes.truncate(size);
         break;
     }
+    case TBenchText::QuotedCsv:
+        for (int i = 1; i <= size; ++i)
+            bytes += '"' + BenchGroup(i).toUtf8() + "\",\"" + BenchPhrase(i).toUtf8() + "\"\r\n";
+        break;
     }
     WriteMadeFile(path, bytes);
     return path;

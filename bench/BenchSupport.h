@@ -28,8 +28,10 @@ QString BenchLongLineDataFile(qint64 units, bool longLine);
 // Text files to import, UTF-8 without a byte-order mark, made like the data
 // files. Lines: `count` different phrases, one a line, as a user's list
 // looks. Commas: `bytes` commas and nothing else. OneLine: `bytes` of
-// words in one line, without a comma.
-enum class TBenchText { Lines, Commas, OneLine };
+// words in one line, without a comma. QuotedCsv: the `count` entries of a
+// data file as a spreadsheet exports them, "group","phrase" a line, so that
+// each group comes again and again in quotes.
+enum class TBenchText { Lines, Commas, OneLine, QuotedCsv };
 QString BenchTextFile(TBenchText kind, qint64 size);
 
 // The floors' write: one write of the bytes over the file (syncAndRename

@@ -64,6 +64,8 @@ std::vector<TRow> TableRows()
         {"Text import, 100 000 lines", "BM_TextImport/100000", "BM_GridLoad/100000", "load of 100 000 entries", 3},
         {"Text import, 1 000 000 lines", "BM_TextImport/1000000", "BM_GridLoad/1000000", "load of 1 000 000 entries",
          3},
+        {"Text import, 1 000 000 quoted CSV lines", "BM_TextImportQuotedCsv/1000000", "BM_TextImport/1000000",
+         "text import, 1 000 000 lines", 2},
         {"Sort by group, 100 000 entries", "BM_GridSort/100000/0", "BM_SortFloor/100000/0", sortFloor},
         {"Sort by group, 1 000 000 entries", "BM_GridSort/1000000/0", "BM_SortFloor/1000000/0", sortFloor},
         {"Sort by phrase, 100 000 entries", "BM_GridSort/100000/1", "BM_SortFloor/100000/1", sortFloor},

@@ -3,9 +3,10 @@
 // cells, and a redraw of the grid beside one with ten entries. At 100 000
 // and 1 000 000 entries: copy all and the text export, each beside building
 // the same text once in a buffer reserved for it; the text import of as
-// many lines, and the import's peak memory for a few kinds of text file. At
-// 1 000 000 entries: Add, and Add after another copy of the program wrote the
-// data file (the merge), in time and in memory.
+// many lines (at 1 000 000 also as a quoted CSV export), and the import's
+// peak memory for a few kinds of text file. At 1 000 000 entries: Add, and
+// Add after another copy of the program wrote the data file (the merge), in
+// time and in memory.
 #include "bench/BenchSupport.h"
 #include "platform/CheckGroup.h"
 #include "platform/Grid.h"
@@ -311,11 +312,11 @@ TDataForm *EmptiedWindow()
     return f;
 }
 
-// The command with a text file of as many lines as the load's entries, into
-// an empty list: each line one new phrase.
-void BM_TextImport(benchmark::State &state)
+// The command with a text file of `kind` and range(0) lines into an empty
+// list.
+void TextImportOf(benchmark::State &state, TBenchText kind)
 {
-    const QString path = BenchTextFile(TBenchText::Lines, state.range(0));
+    const QString path = BenchTextFile(kind, state.range(0));
     TDataForm *f = EmptiedWindow();
     ScriptedDialogs dialogs;
     for (auto _ : state) {
@@ -330,7 +331,23 @@ void BM_TextImport(benchmark::State &state)
     f->SetDataGrid();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+// The command with a text file of as many lines as the load's entries, into
+// an empty list: each line one new phrase.
+void BM_TextImport(benchmark::State &state)
+{
+    TextImportOf(state, TBenchText::Lines);
+}
 BENCHMARK(BM_TextImport)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The same entries as a spreadsheet's CSV export of them: every field
+// quoted, each line's phrase new and its group (97 of them, one line in
+// four without) mostly one that came before.
+void BM_TextImportQuotedCsv(benchmark::State &state)
+{
+    TextImportOf(state, TBenchText::QuotedCsv);
+}
+BENCHMARK(BM_TextImportQuotedCsv)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // Peak memory of one import, beside the file's size: range(0) picks the
 // file (0: 100 MB of commas, 1: 1 000 000 lines, 2: one line of 100 MB of

@@ -5,8 +5,9 @@
 // NUL, split at every comma and line break with the case test made on
 // folded copies; the first piece longer than the bound refuses the file at
 // its line, and a NUL reached before any such piece refuses it as not text.
-// Both must agree, whatever the block size and the bound, and with some of
-// the phrases (and upper-case copies of them) already in the list.
+// Both must agree, whatever the block size and the bound, with the bytes
+// three times over when they hold a quote, and with some of the phrases
+// (and upper-case copies of them) already in the list.
 #include "platform/TextCodec.h"
 #include "saved/SavedSearchCommands.h"
 
@@ -143,6 +144,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Stray bytes are known once the whole file has been decoded.
     if (whole.Outcome == TOutcome::Done && (wholeStray != stray || blocksStray != stray))
         __builtin_trap();
+
+    // When the bytes hold a double quote, the same bytes three times over:
+    // every piece then comes again, quoted or not, as the groups of a
+    // spreadsheet's export do.
+    if (bytes.contains('"')) {
+        QByteArray thrice = bytes.repeated(3);
+        bool ignored = false;
+        const QString text3 = marked ? DecodeByBom(thrice).Text : Utf8OrWindows1252(thrice, ignored);
+        if (!(Import(thrice, block, bound, ignored) == Reference(text3, bound)))
+            __builtin_trap();
+    }
 
     // Every other new phrase already saved, and the upper-case form of the
     // rest, which is not the same phrase unless it has no lower-case letter.

@@ -27,6 +27,21 @@ QStringList ImportPhrasesFromText(const QString &text)
 
 // ---- The import list ---------------------------------------------------------------
 
+namespace {
+
+// Writes the text without its double quotes to `out`, which has room for
+// the whole text, and gives what was written.
+QStringView WithoutQuotes(QStringView text, QChar *out)
+{
+    QChar *d = out;
+    for (const QChar c : text)
+        if (c != u'"')
+            *d++ = c;
+    return QStringView(out, d - out);
+}
+
+} // namespace
+
 void TPhraseSplitter::Feed(QStringView text)
 {
     if (m_stopped)
@@ -34,12 +49,14 @@ void TPhraseSplitter::Feed(QStringView text)
     // The pieces that lie whole in this part are found and hashed first, so
     // that the index slot of each can be fetched from memory a few pieces
     // before it is needed. A piece that began in an earlier part comes
-    // before them and is taken at once.
+    // before them and is taken at once. A quoted piece is taken without its
+    // quotes, written to m_unquoted.
     const QChar *p = text.data();
     const qsizetype n = text.size();
     m_spans.clear();
+    qsizetype unquoted = 0;   // what m_unquoted holds of this part
     qsizetype start = 0;
-    bool quoted = false;    // whether a double quote is in this part
+    bool quoted = false;    // whether the piece at hand holds a double quote
     bool tooLong = false;   // the scan ended at a whole piece that is too long
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i].unicode();
@@ -65,20 +82,29 @@ void TPhraseSplitter::Feed(QStringView text)
                 tooLong = true;
                 break;
             }
-            if (!trimmed.isEmpty())
-                m_spans.push_back(TSpan{trimmed.data() - p, trimmed.size(), FoldedHash(trimmed)});
+            if (quoted) {
+                if (m_unquoted.size() < n)
+                    m_unquoted.resize(n);
+                const QStringView phrase = WithoutQuotes(trimmed, m_unquoted.data() + unquoted);
+                m_spans.push_back(TSpan{unquoted, phrase.size(), FoldedHash(phrase), true});
+                unquoted += phrase.size();
+            } else if (!trimmed.isEmpty()) {
+                m_spans.push_back(TSpan{trimmed.data() - p, trimmed.size(), FoldedHash(trimmed), false});
+            }
         }
         // A CR ends a line; so does an LF, unless it ends a CR LF.
         if (u == u'\r' || (u == u'\n' && !(i > 0 ? p[i - 1] == u'\r' : m_afterCR)))
             ++m_line;
         start = i + 1;
+        quoted = false;
     }
     constexpr size_t kAhead = 8;
     for (size_t k = 0; k < m_spans.size(); ++k) {
         if (k + kAhead < m_spans.size() && !m_slots.empty())
             __builtin_prefetch(&m_slots[m_spans[k + kAhead].Hash & (m_slots.size() - 1)]);
         const TSpan &span = m_spans[k];
-        Take(QStringView(p + span.From, span.Size), span.Hash, quoted);
+        const QChar *from = span.Quoted ? m_unquoted.constData() : p;
+        Take(QStringView(from + span.From, span.Size), span.Hash, span.Quoted);
         if (m_stopped)
             return;
     }
@@ -147,6 +173,10 @@ void TPhraseSplitter::Reset()
     m_piece = QString();
     m_slots.clear();
     m_slots.shrink_to_fit();
+    m_indexed = 0;
+    m_twins.Clear();
+    m_twinCount = 0;
+    m_unquoted = QString();
     m_line = 1;
     m_afterCR = false;
     m_tooLongLine = 0;
@@ -156,49 +186,71 @@ void TPhraseSplitter::Reset()
 void TPhraseSplitter::Piece(QStringView text)
 {
     const QStringView trimmed = TrimmedView(text);
-    if (!trimmed.isEmpty())
-        Take(trimmed, FoldedHash(trimmed), true);
+    if (trimmed.isEmpty())
+        return;
+    if (!trimmed.contains(u'"')) {
+        Take(trimmed, FoldedHash(trimmed), false);
+        return;
+    }
+    QString buffer(trimmed.size(), Qt::Uninitialized);
+    const QStringView phrase = WithoutQuotes(trimmed, buffer.data());
+    Take(phrase, FoldedHash(phrase), true);
 }
 
-void TPhraseSplitter::Take(QStringView trimmed, quint32 hash, bool mayHaveQuotes)
+void TPhraseSplitter::Take(QStringView text, quint32 hash, bool quoted)
 {
-    // The piece is compared as trimmed, before its quotes go; the list holds
-    // the texts without them. The index is kept at most half full, with
-    // room for the next text.
-    if (size_t(m_list.size() + 1) * 2 > m_slots.size())
+    // A piece is compared as trimmed, before its quotes go; the list holds
+    // the texts without them. So a quoted piece equals none of them and
+    // always adds its text, which comes here without its quotes. The index
+    // is kept at most half full, with room for the next text.
+    if (size_t(m_indexed + 1) * 2 > m_slots.size())
         Grow();
     size_t slot = 0;
-    if (Held(trimmed, hash, false, slot))
-        return;
-    const qsizetype quotes = mayHaveQuotes ? trimmed.count(u'"') : 0;
-    if (quotes == 0) {
-        Add(trimmed.toString(), hash, slot, false);
-        return;
-    }
-    QString phrase(trimmed.size() - quotes, Qt::Uninitialized);
-    QChar *d = phrase.data();
-    for (const QChar c : trimmed)
-        if (c != u'"')
-            *d++ = c;
-    const quint32 phraseHash = FoldedHash(phrase);
-    const bool repeats = Held(phrase, phraseHash, true, slot);
-    if (repeats) {
-        // Only the first of the equal texts needs a place in the index.
-        while (m_slots[slot].At != 0)
-            slot = (slot + 1) & (m_slots.size() - 1);
-    }
-    Add(std::move(phrase), phraseHash, slot, repeats);
+    if (!Held(text, hash, slot))
+        AddFirst(text.toString(), hash, slot);
+    else if (quoted)
+        TakeTwin(text, hash, qsizetype(m_slots[slot].At) - 1);
 }
 
-void TPhraseSplitter::Add(QString &&phrase, quint32 hash, size_t slot, bool repeats)
+void TPhraseSplitter::TakeTwin(QStringView phrase, quint32 hash, qsizetype first)
+{
+    // The list holds texts equal to the phrase with letter case ignored, the
+    // first of them at `first`: the phrase is that one again, or one of the
+    // later ones again, or a new one of them.
+    qsizetype same = first;
+    if (QStringView(m_list.at(first)) != phrase) {
+        m_twins.Reserve(size_t(m_twinCount + 1));
+        const quint32 exact = quint32(ExactHash(phrase) >> 32);
+        size_t slot = 0;
+        if (!m_twins.Find(exact, [&](size_t at) { return QStringView(m_list.at(qsizetype(at))) == phrase; }, slot)) {
+            m_twins.Put(slot, exact, size_t(m_list.size()));
+            ++m_twinCount;
+            Add(phrase.toString(), hash, false);
+            return;
+        }
+        same = qsizetype(m_twins.PositionAt(slot));
+    }
+    if (KeepRepeats) {
+        QString shared = m_list.at(same);
+        Add(std::move(shared), hash, true);
+    }
+}
+
+void TPhraseSplitter::AddFirst(QString &&phrase, quint32 hash, size_t slot)
+{
+    m_slots[slot] = TSlot{hash, quint32(m_list.size() + 1)};
+    ++m_indexed;
+    Add(std::move(phrase), hash, false);
+}
+
+void TPhraseSplitter::Add(QString &&phrase, quint32 hash, bool repeats)
 {
     m_list.append(std::move(phrase));
-    m_slots[slot] = TSlot{hash, quint32(m_list.size())};
     if (OnPhrase)
         OnPhrase(m_list.constLast(), hash, repeats);
 }
 
-bool TPhraseSplitter::Held(QStringView text, quint32 hash, bool exact, size_t &free) const
+bool TPhraseSplitter::Held(QStringView text, quint32 hash, size_t &free) const
 {
     // Open addressing with linear probing; free is where the probe ended.
     const size_t mask = m_slots.size() - 1;
@@ -208,10 +260,7 @@ bool TPhraseSplitter::Held(QStringView text, quint32 hash, bool exact, size_t &f
             free = i;
             return false;
         }
-        if (slot.Hash != hash)
-            continue;
-        const QString &other = m_list.at(slot.At - 1);
-        if (exact ? QStringView(other) == text : FoldedEqual(other, text)) {
+        if (slot.Hash == hash && FoldedEqual(m_list.at(slot.At - 1), text)) {
             free = i;
             return true;
         }
@@ -380,6 +429,8 @@ TTextImport::TTextImport(QIODevice *file, qint64 block)
     : m_file(file)
     , m_block(qMax<qint64>(4, block))
 {
+    // A repeat is never new: the list leaves it out.
+    m_splitter.KeepRepeats = false;
     m_splitter.OnPhrase = [this](const QString &phrase, quint32 hash, bool repeats) {
         if (phrase.isEmpty() || repeats || Saved(phrase, hash) || (IsSaved && IsSaved(phrase))) {
             m_skipped.push_back(m_splitter.List().size() - 1);

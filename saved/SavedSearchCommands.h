@@ -47,6 +47,10 @@ public:
     // tells that an earlier text of the list is exactly the same (the two
     // pieces differed only in their double quotes). It may call Stop().
     std::function<void(const QString &phrase, quint32 hash, bool repeats)> OnPhrase;
+    // Whether such a repeat joins the list (sharing the earlier text), as
+    // the rule has it. A caller that drops repeats anyway keeps them out:
+    // they then cost nothing, and OnPhrase does not hear of them.
+    bool KeepRepeats = true;
     // The longest piece, once trimmed, that the list takes.
     qsizetype MaxPiece = kMaxFieldLength;
 
@@ -71,9 +75,11 @@ private:
     bool AppendToPiece(QStringView text);
     void TooLong();
     void Piece(QStringView text);
-    void Take(QStringView trimmed, quint32 hash, bool mayHaveQuotes);
-    void Add(QString &&phrase, quint32 hash, size_t slot, bool repeats);
-    bool Held(QStringView text, quint32 hash, bool exact, size_t &free) const;
+    void Take(QStringView text, quint32 hash, bool quoted);
+    void TakeTwin(QStringView phrase, quint32 hash, qsizetype first);
+    void AddFirst(QString &&phrase, quint32 hash, size_t slot);
+    void Add(QString &&phrase, quint32 hash, bool repeats);
+    bool Held(QStringView text, quint32 hash, size_t &free) const;
     void Grow();
     void Rehash(size_t size);
 
@@ -87,11 +93,21 @@ private:
     bool m_stopped = false;
     // The list's texts by FoldedHash, kept apart from TPositionIndex: the
     // import prefetches its slots a few pieces ahead, and measured slower
-    // through the shared index.
+    // through the shared index. Of texts equal with letter case ignored
+    // only the first is here, so that hash and comparison agree and no
+    // probe run gathers twins.
     struct TSlot { quint32 Hash; quint32 At; };   // At: list position + 1, 0 free
     std::vector<TSlot> m_slots;
-    struct TSpan { qsizetype From; qsizetype Size; quint32 Hash; };
-    std::vector<TSpan> m_spans;        // the whole pieces of the part at hand
+    qsizetype m_indexed = 0;           // the slots in use
+    // The later texts of such sets, each once, by the high half of their
+    // ExactHash: a quoted piece's text can be a case twin of an earlier one.
+    TPositionIndex m_twins;
+    qsizetype m_twinCount = 0;
+    // The whole pieces of the part at hand, those with double quotes
+    // (Quoted) as their texts without them in m_unquoted, one after another.
+    struct TSpan { qsizetype From; qsizetype Size; quint32 Hash; bool Quoted; };
+    std::vector<TSpan> m_spans;
+    QString m_unquoted;
 };
 
 // A text file's phrases for the import, read in blocks: the encoding comes

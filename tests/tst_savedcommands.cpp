@@ -19,6 +19,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -52,6 +54,42 @@ QString Tint(TDataForm *f)
         out += header ? QLatin1Char('1') : QLatin1Char('0');
     }
     return out;
+}
+
+// The import rules read plainly over the whole text: it is split at every
+// comma and line break; each piece is trimmed and, unless empty or equal to
+// a text of the list on folded copies, added with its double quotes removed.
+// Gives that list, and in `fresh` the texts the saved list gains from it:
+// not empty, not saved, not the same as one before.
+QStringList PlainImportList(const QString &text, const QStringList &saved, QStringList &fresh)
+{
+    static const QRegularExpression separators(QStringLiteral("[,\r\n]"));
+    QSet<QString> folded;
+    QSet<QString> exact(saved.cbegin(), saved.cend());
+    QStringList list;
+    for (const QString &piece : text.split(separators)) {
+        const QString trimmed = Trim(piece);
+        if (trimmed.isEmpty() || folded.contains(trimmed.toCaseFolded()))
+            continue;
+        QString phrase = trimmed;
+        phrase.remove(QLatin1Char('"'));
+        folded.insert(phrase.toCaseFolded());
+        list << phrase;
+        if (!phrase.isEmpty() && !exact.contains(phrase))
+            fresh << phrase;
+        exact.insert(phrase);
+    }
+    return list;
+}
+
+// "red shoes" with the letters whose bit is set in `upper` in upper case.
+QString RedShoes(int upper)
+{
+    QString s = QStringLiteral("red shoes");
+    for (int k = 0, bit = 0; k < s.size(); ++k)
+        if (s[k] != u' ' && (upper >> bit++) & 1)
+            s[k] = s[k].toUpper();
+    return s;
 }
 
 const QStringList kFive{"Shoes|red shoes", " shoes |red boots", "|blue hats", "hats|blue caps", "|green"};
@@ -295,6 +333,60 @@ private Q_SLOTS:
             import.MaxNew = maxNew;
             QCOMPARE(int(import.Run()), outcome);
             QCOMPARE(import.TakeNewPhrases(), phrases);
+        }
+    }
+
+    // Files whose pieces come again and again, told apart only by their
+    // double quotes or their letter case: what they give is what the plain
+    // reading of the rules gives, for the import list and for the phrases
+    // new to a saved list, read whole and in blocks that cut pieces apart.
+    void importQuotedRepeats_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("saved");
+        constexpr int kLines = 40000;
+        // A spreadsheet's CSV export: every field quoted, the group on most
+        // lines the same, in two spellings, one row in four without one.
+        QString csv;
+        for (int i = 0; i < kLines; ++i) {
+            const QString group = i % 4 == 0 ? QString() : i % 10 == 1 ? QStringLiteral("News") : QStringLiteral("news");
+            csv += QStringLiteral("\"%1\",\"red shoes %2\"\r\n").arg(group).arg(i);
+        }
+        QTest::newRow("CSV export, one group repeated") << csv << QStringList{"news", "red shoes 7"};
+        // One phrase with its quotes placed anew on each line, now and then
+        // in upper case, beside its unquoted case twin and other phrases.
+        QString placed;
+        for (int i = 0; i < kLines; ++i) {
+            QString phrase = i % 11 == 3 ? QStringLiteral("RED shoes") : QStringLiteral("red shoes");
+            phrase.insert(i % 10, QLatin1Char('"'));
+            phrase.insert(i * 3 % 11, QLatin1Char('"'));
+            placed += phrase + (i % 7 == 0 ? QStringLiteral(",RED SHOES") : QString())
+                      + (i % 5 == 0 ? QStringLiteral(",lace %1\n").arg(i) : QStringLiteral("\n"));
+        }
+        QTest::newRow("one phrase, quotes placed differently") << placed << QStringList{"RED shoes"};
+        // All 256 case twins of one phrase, quoted on even lines and not on
+        // odd ones, each many times over.
+        QString twins;
+        for (int i = 0; i < kLines; ++i)
+            twins += (i % 2 ? RedShoes(i * 37 % 256) : QLatin1Char('"') + RedShoes(i * 37 % 256) + QLatin1Char('"'))
+                     + QLatin1Char('\n');
+        QTest::newRow("case twins, quoted and not") << twins << QStringList{"red shoes", "RED SHOES"};
+    }
+    void importQuotedRepeats()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, saved);
+        QStringList fresh;
+        const QStringList list = PlainImportList(text, saved, fresh);
+        QCOMPARE(ImportPhrasesFromText(text), list);
+        QByteArray bytes = text.toUtf8();
+        for (qint64 block : {qint64(64), TTextImport::kBlock}) {
+            QBuffer file(&bytes);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            TTextImport import(&file, block);
+            import.SetSaved(saved);
+            QCOMPARE(import.Run(), TTextImport::TOutcome::Done);
+            QCOMPARE(import.TakeNewPhrases(), fresh);
         }
     }
 
