@@ -4,7 +4,8 @@
 //
 // Load floor: what any loader must at least do, the file read in blocks into
 // one buffer used again for each, and each cell's text copied once into
-// storage reserved once (TLoadFloor). Beside it, a reference: the whole file
+// storage reserved once, or shared where the program's loader shares it
+// (TLoadFloor). Beside it, a reference: the whole file
 // read with one read, with one owned string made per cell, each allocated
 // once, in a list reserved once. Save floors: the same cells encoded into one
 // buffer of the exact size and written with one write; and the same written
@@ -15,6 +16,7 @@
 #include "bench/BenchSupport.h"
 #include "platform/Grid.h"
 #include "platform/GridFile.h"
+#include "platform/PositionIndex.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -30,10 +32,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <string>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -109,6 +113,38 @@ struct TFloorText {
     quint32 Size = 0;
 };
 
+// A hash of a text's bytes taken eight at a time: the texts looked up are
+// short, and a hash of one unit a step would cost more than the lookup.
+quint32 FloorHash(QStringView text)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text.utf16());
+    const size_t size = size_t(text.size()) * 2;
+    quint64 h = 0x9E3779B97F4A7C15ull ^ size;
+    auto mix = [&h](quint64 w) {
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    };
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        mix(w);
+    }
+    if (i < size) {
+        // The last eight bytes, overlapping the ones taken, or fewer bytes
+        // when the text is shorter than eight.
+        quint64 w = 0;
+        if (size >= 8)
+            std::memcpy(&w, p + size - 8, 8);
+        else
+            for (size_t k = 0; k < size; ++k)
+                w |= quint64(p[k]) << (8 * k);
+        mix(w);
+    }
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return quint32(h ^ (h >> 32));
+}
+
 // What any loader of the file must at least do. The file is read in blocks
 // of kGridReadBlock bytes into one buffer used again for every block, as the
 // program reads it; its lines are found, the count line's numbers read, the
@@ -116,11 +152,18 @@ struct TFloorText {
 // copied once into one store reserved to the file's size (a reservation
 // touches no page: only the texts written do). Each non-empty cell keeps
 // where its text lies, in file order, in a list reserved to the count line's
-// cells. A text equal to the one before it in its column is not copied
-// again: the cell refers to that copy. The program's loader shares such
-// texts too, and a floor that copied them would touch memory that the
-// loader never touches. A text longer than a block is copied piece by piece
-// as the blocks come, never held whole in the buffer.
+// cells. A text that the program's loader shares is not copied again: the
+// cell refers to the first copy, found by the loader's own rule. Within a
+// column, a text of at most kMaxSharedLength units without an escaped line
+// break is looked up among the texts the column has kept so far, in an
+// open-addressing index of their hashes; a column that meets a new text
+// once it has kept kMaxSharedTexts different ones shares no more and drops
+// its index. A floor that copied a text the loader shares would touch
+// memory that the loader never touches, and one that shared more would do
+// less than the loader must. The escapes of a text holding an escaped line
+// break are mapped back in its copy, as the loader maps them; the look for
+// them goes once through each block. A text longer than a block is copied
+// piece by piece as the blocks come, never held whole in the buffer.
 class TLoadFloor {
 public:
     explicit TLoadFloor(const QString &path);
@@ -131,12 +174,28 @@ public:
 private:
     enum class TPart { Counts, Widths, Numbers, Text, TextGoingOn };
 
+    // The texts one column has kept, to be shared.
+    struct TColumnTexts {
+        TPositionIndex Index;
+        std::vector<TFloorText> Kept;
+        bool Full = false;
+    };
+
     // Takes the units [p, end) of the file after its byte-order mark.
     void Take(const char16_t *p, const char16_t *end);
-    // A cell's text, whole in the block: copied, or shared with the one
-    // before it in its column.
-    void KeepText(QStringView text);
-    // A copied text as the next cell's.
+    // Whether the block's text from p to end holds U+0008, the escaped LF.
+    bool HoldsEscape(const char16_t *p, const char16_t *end);
+    // A cell's text, whole in the block: shared with an earlier copy, or
+    // copied.
+    void KeepText(QStringView text, bool escaped);
+    // A cell's text already copied to the store piece by piece: shared
+    // with an earlier copy (and the new one dropped), or kept.
+    void KeepCopied(TFloorText copy, bool escaped);
+    // Whether the current column holds an earlier copy of `text` to share,
+    // by the loader's rule; when it has none, `copy`, where the text is or
+    // is about to be copied, is kept for the texts after it.
+    bool Shared(QStringView text, TFloorText copy, TFloorText &earlier);
+    // A text in the store as the next cell's.
     void Keep(TFloorText text);
 
     TPart m_part = TPart::Counts;
@@ -146,7 +205,10 @@ private:
     int m_commas = 0;          // of the cell line being read
     qint64 m_column = 0;       // of the cell line being read
     TFloorText m_open;         // the text of a line that goes on in the next block
-    std::vector<TFloorText> m_lastOfColumn;
+    bool m_openEscaped = false;
+    const char16_t *m_blockEnd = nullptr;
+    const char16_t *m_nextEscape = nullptr;   // in the block, or its end; null: not looked for
+    std::vector<TColumnTexts> m_columnTexts;
 };
 
 TLoadFloor::TLoadFloor(const QString &path)
@@ -183,6 +245,8 @@ void TLoadFloor::Take(const char16_t *p, const char16_t *end)
         const qsizetype i = QStringView(from, end - from).indexOf(u'\n');
         return i < 0 ? end : from + i;
     };
+    m_blockEnd = end;
+    m_nextEscape = nullptr;
     while (p < end) {
         switch (m_part) {
         case TPart::Counts:
@@ -192,7 +256,7 @@ void TLoadFloor::Take(const char16_t *p, const char16_t *end)
                     m_number = 0;
                 } else if (*p == u'\n') {
                     Cells.reserve(size_t(std::min(m_columns * m_number, kMaxGridCells)));
-                    m_lastOfColumn.resize(size_t(m_columns));
+                    m_columnTexts.resize(size_t(m_columns));
                     m_widthsLeft = m_columns;
                     m_part = m_widthsLeft > 0 ? TPart::Widths : TPart::Numbers;
                 } else {
@@ -227,17 +291,20 @@ void TLoadFloor::Take(const char16_t *p, const char16_t *end)
         case TPart::TextGoingOn: {
             const char16_t *e = lineEnd(p);
             const bool whole = e < end;
+            const bool escaped = HoldsEscape(p, e);
             if (m_part == TPart::Text && whole) {
-                KeepText(QStringView(p, e - p));
+                KeepText(QStringView(p, e - p), escaped);
             } else {
                 if (m_part == TPart::Text) {
                     m_open = {quint32(Texts.size()), 0};
+                    m_openEscaped = false;
                     m_part = TPart::TextGoingOn;
                 }
                 Texts.append(p, size_t(e - p));
+                m_openEscaped |= escaped;
                 if (whole) {
                     m_open.Size = quint32(Texts.size() - m_open.At);
-                    Keep(m_open);
+                    KeepCopied(m_open, m_openEscaped);
                 }
             }
             p = e;
@@ -253,36 +320,98 @@ void TLoadFloor::Take(const char16_t *p, const char16_t *end)
     }
 }
 
-void TLoadFloor::KeepText(QStringView text)
+bool TLoadFloor::HoldsEscape(const char16_t *p, const char16_t *end)
 {
-    if (m_column < m_columns) {
-        const TFloorText last = m_lastOfColumn[size_t(m_column)];
-        if (last.Size != 0 && QStringView(Texts.data() + last.At, last.Size) == text) {
-            Cells.push_back(last);
-            return;
-        }
+    if (m_nextEscape == nullptr || m_nextEscape < p) {
+        const qsizetype i = QStringView(p, m_blockEnd - p).indexOf(u'\b');
+        m_nextEscape = i < 0 ? m_blockEnd : p + i;
     }
+    return m_nextEscape < end;
+}
+
+// Maps the file's escapes in a text back to the characters they stand for.
+void MapEscapesBack(char16_t *p, qsizetype n)
+{
+    for (char16_t *e = p + n; p < e; ++p)
+        *p = *p == u'\t' ? u'\r' : *p == u'\b' ? u'\n' : *p == u'\x01' ? u'\0' : *p;
+}
+
+void TLoadFloor::KeepText(QStringView text, bool escaped)
+{
     const TFloorText copy{quint32(Texts.size()), quint32(text.size())};
+    TFloorText earlier;
+    if (!escaped && Shared(text, copy, earlier)) {
+        Keep(earlier);
+        return;
+    }
     Texts.append(text.utf16(), size_t(text.size()));
+    if (escaped)
+        MapEscapesBack(Texts.data() + copy.At, copy.Size);
     Keep(copy);
+}
+
+void TLoadFloor::KeepCopied(TFloorText copy, bool escaped)
+{
+    TFloorText earlier;
+    if (escaped) {
+        MapEscapesBack(Texts.data() + copy.At, copy.Size);
+    } else if (Shared(QStringView(Texts.data() + copy.At, copy.Size), copy, earlier)) {
+        Texts.resize(copy.At);
+        Keep(earlier);
+        return;
+    }
+    Keep(copy);
+}
+
+bool TLoadFloor::Shared(QStringView text, TFloorText copy, TFloorText &earlier)
+{
+    if (m_column >= m_columns || text.size() > kMaxSharedLength)
+        return false;
+    TColumnTexts &column = m_columnTexts[size_t(m_column)];
+    if (column.Full)
+        return false;
+    const quint32 hash = FloorHash(text);
+    column.Index.Reserve(std::min(column.Kept.size() + 1, kMaxSharedTexts));
+    size_t slot = 0;
+    const bool found = column.Index.Find(
+        hash,
+        [&](size_t at) {
+            const TFloorText t = column.Kept[at];
+            return QStringView(Texts.data() + t.At, t.Size) == text;
+        },
+        slot);
+    if (found) {
+        earlier = column.Kept[column.Index.PositionAt(slot)];
+        return true;
+    }
+    if (column.Kept.size() == kMaxSharedTexts) {
+        column = {};
+        column.Full = true;
+        return false;
+    }
+    column.Index.Put(slot, hash, column.Kept.size());
+    column.Kept.push_back(copy);
+    return false;
 }
 
 void TLoadFloor::Keep(TFloorText text)
 {
-    if (text.Size == 0)
-        return;
-    Cells.push_back(text);
-    if (m_column < m_columns)
-        m_lastOfColumn[size_t(m_column)] = text;
+    if (text.Size != 0)
+        Cells.push_back(text);
 }
 
 // Whether the floor keeps the texts of the program's loader: every
-// non-empty cell's, row by row, column by column.
+// non-empty cell's, row by row, column by column, each held alike: two
+// cells refer to one copy in the floor's store exactly when the loader
+// hands them one string, so a floor that copies a text the loader shares,
+// or shares one the loader copies, is caught.
 bool FloorKeepsTheLoadersTexts(const QString &path)
 {
     TGrid g;
     g.LoadFromFile(path);
     const TLoadFloor floor(path);
+    std::unordered_map<const QChar *, quint32> floorCopyOf;   // by the loader's string
+    std::unordered_map<quint32, const QChar *> loaderCopyOf;  // by the floor's copy
     size_t k = 0;
     for (int row = 0; row < g.AllRowCount(); ++row)
         for (int col = 0; col < g.ColumnCount(); ++col) {
@@ -293,6 +422,10 @@ bool FloorKeepsTheLoadersTexts(const QString &path)
                 return false;
             const TFloorText t = floor.Cells[k++];
             if (QStringView(floor.Texts.data() + t.At, t.Size) != cell)
+                return false;
+            const auto f = floorCopyOf.try_emplace(cell.constData(), t.At).first;
+            const auto l = loaderCopyOf.try_emplace(t.At, cell.constData()).first;
+            if (f->second != t.At || l->second != cell.constData())
                 return false;
         }
     return k == floor.Cells.size();

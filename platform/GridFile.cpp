@@ -281,12 +281,6 @@ void TGridData::SaveToFile(const QString &path, TGridRows rows) const
 
 namespace {
 
-// A column stops sharing repeated texts once it has shown this many
-// different ones (a column of phrases rarely repeats one). Longer texts than
-// kMaxSharedLength are not looked up at all: group names are short.
-constexpr size_t kMaxSharedTexts = 4096;
-constexpr qsizetype kMaxSharedLength = 256;
-
 // The first LF or CR of [p, end); end when there is none.
 const char16_t *FindLineEnd(const char16_t *p, const char16_t *end)
 {

@@ -21,6 +21,15 @@
 // and only a line longer than a block makes the reader hold more.
 constexpr qint64 kGridReadBlock = 256 * 1024;
 
+// The loader hands a text met again in the same column out as the copy it
+// made the first time, so that a group name over many entries is held once.
+// A column stops sharing repeated texts once it has shown kMaxSharedTexts
+// different ones (a column of phrases rarely repeats one); texts longer than
+// kMaxSharedLength, and texts holding an escaped line break, are not looked
+// up at all: group names are short.
+constexpr size_t kMaxSharedTexts = 4096;
+constexpr qsizetype kMaxSharedLength = 256;
+
 // A file may not make the grid hold more cells or columns than this: a
 // damaged count line of a few bytes must not exhaust memory. The cells are
 // counted with the header row: a million two-column entries use 2 000 002,
