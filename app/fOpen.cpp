@@ -9,12 +9,18 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 extern char **environ;
 
@@ -43,6 +49,181 @@ int OpenPidFd(pid_t pid)
     Q_UNUSED(pid);
 #endif
     return -1;
+}
+
+// Everything the hand-off process needs, made before it is forked: from the
+// fork on it may only make the calls a signal handler may make (the program
+// has other threads, whose locks the fork copies as they stand), so it
+// allocates nothing, quotes nothing and looks nothing up.
+struct THandOff {
+    std::vector<QByteArray> Text;   // owns every string the arrays point at
+    std::vector<char *> Argv;       // three a call: the opener's path, its argument, null
+    std::vector<int> LimitMs;       // one a call
+    std::vector<char *> Env;        // the environment, null-terminated
+    pid_t Running = 0;              // the program's opener within its limit, or 0
+    int RunningFd = -1;             // a pidfd of it of our own, or -1
+    int RunningMs = 0;              // what is left of its limit
+    int NullFd = -1;                // /dev/null, above the standard streams
+    int OpenMax = 0;
+};
+
+qint64 NowMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void Nap()
+{
+    const timespec t{0, kPollMs * 1000000L};
+    ::nanosleep(&t, nullptr);
+}
+
+// Closes first..last where the system allows it in one call, else one by one.
+void CloseRange(int first, int last, int openMax)
+{
+    if (first > last)
+        return;
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, unsigned(first), unsigned(last), 0) == 0)
+        return;
+#endif
+    for (int fd = first; fd <= last && fd < openMax; ++fd)
+        ::close(fd);
+}
+
+// Reaps every opener of the hand-off process that has ended, those past
+// their limit too; true when `pid` was among them or none is left.
+bool ReapEnded(pid_t pid)
+{
+    bool ended = false;
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(-1, &status, WNOHANG);
+        if (r > 0) {
+            ended = ended || r == pid;
+            continue;
+        }
+        if (r < 0 && errno == EINTR)
+            continue;
+        // 0: the others still run. ECHILD: none left, also when SIGCHLD is
+        // ignored and the system reaps them itself.
+        return ended || (r < 0 && errno == ECHILD);
+    }
+}
+
+// The program's opener is no child of the hand-off process: its pidfd says
+// when it ends, or else whether its process is still there.
+void WaitForProgramOpener(const THandOff &h)
+{
+    if (h.Running <= 0)
+        return;
+    const qint64 until = NowMs() + h.RunningMs;
+    if (h.RunningFd >= 0) {
+        pollfd ended{h.RunningFd, POLLIN, 0};
+        qint64 left;
+        while ((left = until - NowMs()) > 0 && ::poll(&ended, 1, int(left)) < 0 && errno == EINTR) {
+        }
+        ::close(h.RunningFd);
+        return;
+    }
+    while (NowMs() < until && ::kill(h.Running, 0) == 0)
+        Nap();
+}
+
+// The hand-off process: starts the calls one after another, each when the
+// one before has ended or used up its limit, and goes once the last has
+// been started; that one, like any opener past its limit, runs on by
+// itself, and there is nothing left to keep order with.
+[[noreturn]] void RunHandOff(const THandOff &h)
+{
+    // Its own session, so that nothing aimed at the program's process group
+    // reaches it; none of the program's signal handlers; the standard
+    // streams on /dev/null, as for every opener, and nothing else open but
+    // the pidfd of the opener it waits for first. The signal mask stays as
+    // the program's, as it does for the openers the queue starts.
+    ::setsid();
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction old = {};
+        if (::sigaction(sig, nullptr, &old) != 0)
+            continue;
+        const bool caught = (old.sa_flags & SA_SIGINFO) || (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN);
+        if (caught) {
+            struct sigaction dfl = {};
+            dfl.sa_handler = SIG_DFL;
+            ::sigemptyset(&dfl.sa_mask);
+            ::sigaction(sig, &dfl, nullptr);
+        }
+    }
+    for (int fd = 0; fd <= 2; ++fd)
+        ::dup2(h.NullFd, fd);
+    if (h.RunningFd >= 0) {
+        CloseRange(3, h.RunningFd - 1, h.OpenMax);
+        CloseRange(h.RunningFd + 1, INT_MAX, h.OpenMax);
+    } else {
+        CloseRange(3, INT_MAX, h.OpenMax);
+    }
+
+    WaitForProgramOpener(h);
+    const size_t count = h.LimitMs.size();
+    for (size_t i = 0; i < count; ++i) {
+        char *const *argv = h.Argv.data() + 3 * i;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execve(argv[0], argv, h.Env.data());
+            _exit(127);
+        }
+        // An opener that could not be started is passed over: no window is
+        // left to say so.
+        if (pid < 0 || i + 1 == count)
+            continue;
+        const qint64 until = NowMs() + h.LimitMs[i];
+        while (!ReapEnded(pid) && NowMs() < until)
+            Nap();
+    }
+    _exit(0);
+}
+
+// Forks a go-between that forks the hand-off process and goes at once: the
+// hand-off process then belongs to the system rather than to the program,
+// and lives on when the program has gone. Returns once the hand-off process
+// has closed every descriptor it had from the program, so that no lock or
+// file of the program is held when the program has gone: 0, or why it
+// could not be made (an errno value).
+int StartHandOff(const THandOff &h)
+{
+    // Its write end goes with the rest of the program's descriptors.
+    int closed[2];
+#ifdef Q_OS_MACOS
+    if (::pipe(closed) != 0)
+        return errno;
+    ::fcntl(closed[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(closed[1], F_SETFD, FD_CLOEXEC);
+#else
+    if (::pipe2(closed, O_CLOEXEC) != 0)
+        return errno;
+#endif
+    const pid_t between = ::fork();
+    if (between == 0) {
+        const pid_t handOff = ::fork();
+        if (handOff == 0)
+            RunHandOff(h);
+        _exit(handOff < 0 ? errno : 0);
+    }
+    const int forkError = between < 0 ? errno : 0;
+    ::close(closed[1]);
+    int status = 0;
+    pid_t r = between;
+    while (between > 0 && (r = ::waitpid(between, &status, 0)) < 0 && errno == EINTR) {
+    }
+    char none;
+    while (::read(closed[0], &none, 1) < 0 && errno == EINTR) {
+    }
+    ::close(closed[0]);
+    if (forkError != 0)
+        return forkError;
+    return r == between && WIFEXITED(status) ? WEXITSTATUS(status) : 0;
 }
 
 } // namespace
@@ -103,7 +284,7 @@ TOpenerQueue &TOpenerQueue::Instance()
             atEndRegistered = true;
             Application.AtEnd([] {
                 if (g_queue)
-                    g_queue->StartAllNow();
+                    g_queue->HandOver();
             });
         }
     }
@@ -280,19 +461,69 @@ void TOpenerQueue::Report(const Entry &entry, int error)
     Dialogs().MessageDlg(OpenerFailureMessage(error), TMsgDlgType::mtError, mbOK);
 }
 
-void TOpenerQueue::StartAllNow()
+void TOpenerQueue::HandOver()
 {
-    // The opener within its limit runs on by itself, as does each one
-    // started here; none is waited for and none is killed. A failure goes to
-    // the log: no window is left to show a box.
-    m_closing = true;
-    do {
-        m_current = 0;
-        Advance();
-    } while (!m_pending.isEmpty());
-    m_current = 0;
+    // The opener within its limit runs on by itself, and is still watched
+    // while the program lives; none is killed.
     m_limit.stop();
+    const QList<Entry> waiting = std::exchange(m_pending, {});
+    const pid_t running = std::exchange(m_current, 0);
+
+    THandOff h;
+    QList<const Entry *> calls;
+    m_closing = true;
+    for (const Entry &entry : waiting) {
+        if (!entry.Program.isEmpty()) {
+            calls.append(&entry);
+            continue;
+        }
+        Q_EMIT FailedToStart(entry.Argument, ENOENT);
+        Report(entry, ENOENT);
+    }
     m_closing = false;
+    if (calls.isEmpty())
+        return;
+
+    // Every string first, then the arrays that point into them.
+    for (const Entry *entry : std::as_const(calls)) {
+        h.Text.push_back(entry->Program);
+        h.Text.push_back(entry->Argument.toUtf8());
+        h.LimitMs.push_back(qMax(0, entry->LimitMs));
+    }
+    for (char **e = environ; e && *e; ++e)
+        h.Text.push_back(QByteArray(*e));
+    for (size_t i = 0; i < size_t(calls.size()); ++i)
+        h.Argv.insert(h.Argv.end(), {h.Text[2 * i].data(), h.Text[2 * i + 1].data(), nullptr});
+    for (size_t i = size_t(calls.size()) * 2; i < h.Text.size(); ++i)
+        h.Env.push_back(h.Text[i].data());
+    h.Env.push_back(nullptr);
+
+    if (running > 0) {
+        h.Running = running;
+        h.RunningMs = int(qMax<qint64>(0, m_deadline.remainingTime()));
+        for (const Child &c : std::as_const(m_children))
+            if (c.Pid == running && c.PidFd >= 0)
+                h.RunningFd = ::fcntl(c.PidFd, F_DUPFD_CLOEXEC, 3);
+    }
+    const long openMax = ::sysconf(_SC_OPEN_MAX);
+    h.OpenMax = openMax > 0 && openMax < INT_MAX ? int(openMax) : INT_MAX;
+    // Above the standard streams, even when the program runs without them.
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    int error = 0;
+    if (null < 0 || (h.NullFd = ::fcntl(null, F_DUPFD_CLOEXEC, 3)) < 0)
+        error = errno;
+    if (null >= 0)
+        ::close(null);
+    if (error == 0)
+        error = StartHandOff(h);
+    if (h.RunningFd >= 0)
+        ::close(h.RunningFd);
+    if (h.NullFd >= 0)
+        ::close(h.NullFd);
+    // Nothing of the calls has been started: the log is the one place left
+    // to say so.
+    if (error != 0)
+        qWarning("%s", qPrintable(OpenerFailureMessage(error)));
 }
 
 void TOpenerQueue::Flush()

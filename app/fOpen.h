@@ -47,8 +47,9 @@ private:
 // opener that outlives its limit is never killed; it is reaped when it ends.
 // A call whose opener cannot be started is reported in an error box, once
 // per batch. When the application's run ends, with or without its loop, the
-// calls still waiting are all started at once and the program goes without
-// waiting for any opener.
+// calls still waiting go to one process of their own that outlives the
+// program and starts them by the same rule, so the program goes at once
+// without waiting for any opener.
 class TOpenerQueue : public QObject {
     Q_OBJECT
 public:
@@ -62,10 +63,14 @@ public:
     bool IsIdle() const { return m_current <= 0 && m_pending.isEmpty(); }
     // Openers started and not yet reaped, those past their limit included.
     int Running() const { return int(m_children.size()); }
-    // Starts every waiting call now, in call order, without waiting for any
-    // opener; the openers run on by themselves. The end of the application's
-    // run does this.
-    void StartAllNow();
+    // Hands every waiting call to a process that outlives the program and
+    // starts them one after another in call order, as the queue would: the
+    // first when the opener within its limit has ended or used up its limit,
+    // each next one likewise. Nothing is waited for here. The calls handed
+    // over give no Started or Ended signal, and one that cannot be started
+    // there is passed over unseen. A call with no opener found goes to the
+    // log. The end of the application's run does this.
+    void HandOver();
     // Blocks until every waiting call has been started and the last one has
     // exited or used up its limit. A call made while there is no application
     // object runs it.

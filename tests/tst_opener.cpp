@@ -1,12 +1,14 @@
 // The opener queue: calls run one after another in call order without
 // holding up the event loop, an opener past its time limit lets the next one
-// go and is never killed, the end of the program starts what waits without
-// waiting for any opener, and a failure to start is reported once per batch.
+// go and is never killed, the end of the program hands what waits to a
+// process that keeps that order without the program waiting for any opener,
+// and a failure to start is reported once per batch.
 #include "app/fOpen.h"
 #include "app/header.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/FileIO.h"
 #include "platform/Forms.h"
 #include "support/testsupport.h"
 #include "support/xprogram.h"
@@ -35,12 +37,6 @@ struct EndingForm : TForm {
     }
 };
 EndingForm *EndingMain = nullptr;
-
-QStringList Sorted(QStringList list)
-{
-    list.sort();
-    return list;
-}
 
 // Sets the opener's time limit for one test.
 class LimitFor {
@@ -139,86 +135,85 @@ private Q_SLOTS:
 
     // The program may end right after a call, before its loop has ever run
     // (the new-version notice's download link at start) or while an opener
-    // stays in the foreground: when the run ends, every waiting call is
-    // started at once, in call order, and the run waits for none of them
-    // and kills none.
-    void endOfTheRunStartsEveryWaitingCallAtOnce_data()
+    // stays in the foreground. However the run ends, it ends at once, and
+    // the calls still waiting reach the system one after another in call
+    // order, by a process that outlives the run: the first when the opener
+    // in the foreground has ended, each next one when the one before has.
+    // That process keeps none of the program's files open: a lock the
+    // program held through the end can be taken again while it waits.
+    void endOfTheRunHandsWaitingCallsOverInOrder_data()
     {
         QTest::addColumn<QString>("end");
         QTest::newRow("terminate before the loop") << "terminate";
         QTest::newRow("error escaping start-up") << "error";
         QTest::newRow("main window closed in the loop") << "close";
     }
-    void endOfTheRunStartsEveryWaitingCallAtOnce()
+    void endOfTheRunHandsWaitingCallsOverInOrder()
     {
         QFETCH(QString, end);
-        // Waiting for each opener as long as its limit would take 30 s.
         const LimitFor limit(10000);
         GatedOpener opener;
-        QTRY_COMPARE(TOpenerQueue::Instance().Running(), 0);
-        QSignalSpy started(&TOpenerQueue::Instance(), &TOpenerQueue::Started);
+        QTemporaryDir lockedDir;
+        std::optional<TFolderLock> lock;
         const QStringList calls{"https://x/1", "https://x/2?a=b&c=d", "/folder three/", "https://x/4"};
-        const auto callAll = [&] {
+        QElapsedTimer ending;
+        const auto callAllAndEnd = [&] {
+            lock.emplace(lockedDir.path(), 0);
             for (const QString &c : calls)
                 ::ShowWebpage(c);
-        };
-        g_onShow = [&] {
-            if (end == QLatin1String("close")) {
-                QTimer::singleShot(0, EndingMain, [&] {
-                    callAll();
-                    EndingMain->Close();
-                });
-                return;
-            }
-            callAll();
-            if (end == QLatin1String("terminate"))
+            ending.start();
+            if (end == QLatin1String("close"))
+                EndingMain->Close();
+            else if (end == QLatin1String("terminate"))
                 Application.Terminate();
             else
                 throw Exception(QStringLiteral("Broken"));
         };
+        g_onShow = [&] {
+            if (end == QLatin1String("close"))
+                QTimer::singleShot(0, EndingMain, callAllAndEnd);
+            else
+                callAllAndEnd();
+        };
         Application.Reset();
         Application.CreateForm(EndingMain);
-        QElapsedTimer clock;
-        clock.start();
         bool threw = false;
         try {
             QCOMPARE(Application.Run(), 0);
         } catch (const Exception &) {
             threw = true;
         }
-        const qint64 runEnd = clock.elapsed();
+        const qint64 runEnd = ending.elapsed();
         g_onShow = nullptr;
         QCOMPARE(threw, end == QLatin1String("error"));
-
-        // No event has been handled since the run ended: by then every call
-        // was started, in call order, and every opener still runs. Waiting
-        // for the openers would have taken one limit after another.
-        QStringList startedCalls;
-        for (const QList<QVariant> &s : std::as_const(started))
-            startedCalls << s.at(0).toString();
-        QCOMPARE(startedCalls, calls);
+        QVERIFY2(runEnd < 1000, qPrintable(QStringLiteral("the run ended %1 ms after its end began").arg(runEnd)));
         QVERIFY(TOpenerQueue::Idle());
-        QCOMPARE(TOpenerQueue::Instance().Running(), calls.size());
-        QVERIFY2(runEnd < 5000, qPrintable(QStringLiteral("the run ended after %1 ms").arg(runEnd)));
+
+        lock.reset();
+        QVERIFY_THROWS_NO_EXCEPTION(TFolderLock(lockedDir.path(), 0));
+        // The first opener stays in the foreground, and nothing passes it.
+        QTest::qWait(300);
+        QCOMPARE(opener.Log(), QStringList{"start " + calls.at(0)});
+
+        opener.Release();
         QStringList expected;
         for (const QString &c : calls)
-            expected << QStringLiteral("start ") + c;
-        expected.sort();
-        QTRY_COMPARE(Sorted(opener.Log()), expected);
+            expected << "start " + c << "end " + c;
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Log(), expected, 30000);
     }
 
-    // The real program: an opener that stays in the foreground, searches
-    // waiting behind it, then the main window closes. The program is gone
-    // at once rather than one time limit after another, every search was
-    // handed over, and the openers outlive it.
-    void programEndsAtOnceWhileAnOpenerStaysInTheForeground()
+    // The real program, as the issue had it: searches waiting behind an
+    // opener that takes 2 s, then the main window closes. The program is
+    // gone within a second and the searches reach the opener one after
+    // another in the order they were made.
+    void programEndsAtOnceAndItsSearchesOpenInOrder()
     {
         TDisplay display;
         const QString problem = display.Start();
         if (!problem.isEmpty())
             QSKIP(qPrintable(QStringLiteral("no X display for the program: ") + problem));
         TempHome home;
-        GatedOpener opener;
+        GatedOpener opener(2);
         TProgram program;
         QVERIFY(program.Start(display, kProgramWaitMs));
 
@@ -230,23 +225,32 @@ private Q_SLOTS:
         }
         QVERIFY2(!mainWindow.isEmpty(), qPrintable(QStringLiteral("no main window; ") + program.Output()));
 
-        // Four searches: the first opener stays, the other three wait.
-        const QString address = QStringLiteral("https://www.facebook.com/search/top/?q=red+shoes");
+        // Three searches, each phrase the one before and a word more: the
+        // first opener takes its 2 s, the other two wait.
+        const QString site = QStringLiteral("https://www.facebook.com/search/top/?q=");
+        const QStringList phrases{"red", "red+shoes", "red+shoes+now"};
         display.Xdo({"mousemove", "--window", mainWindow, "118", "91", "click", "1"});
-        display.Xdo({"type", "--delay", "20", "red shoes"});
-        display.Xdo({"key", "Return", "Return", "Return", "Return"});
-        QTRY_COMPARE_WITH_TIMEOUT(opener.Log().value(0), QStringLiteral("start ") + address, kProgramWaitMs);
+        display.Xdo({"type", "--delay", "20", "red"});
+        display.Xdo({"key", "Return"});
+        display.Xdo({"type", "--delay", "20", " shoes"});
+        display.Xdo({"key", "Return"});
+        display.Xdo({"type", "--delay", "20", " now"});
+        display.Xdo({"key", "Return"});
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Log().value(0), "start " + site + phrases.at(0), kProgramWaitMs);
 
         // The toolbar's first button closes the program.
+        QElapsedTimer clock;
+        clock.start();
         display.Xdo({"mousemove", "--window", mainWindow, "25", "25", "click", "1"});
         QVERIFY2(program.Process.waitForFinished(5000), "the program did not end within 5 s of its window closing");
-        QCOMPARE(program.Process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.Process.exitCode(), 0);
-        QTRY_COMPARE(opener.Log(), QStringList(4, QStringLiteral("start ") + address));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("the program ended after %1 ms").arg(clock.elapsed())));
+        QVERIFY2(program.Process.exitStatus() == QProcess::NormalExit && program.Process.exitCode() == 0,
+                 qPrintable(program.Output()));
 
-        opener.Release();
-        const QStringList ended(4, QStringLiteral("end ") + address);
-        QTRY_COMPARE(opener.Log().mid(4), ended);
+        QStringList expected;
+        for (const QString &p : phrases)
+            expected << "start " + site + p << "end " + site + p;
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Log(), expected, 30000);
     }
 
     // Calls made together under one batch give one error box; calls on

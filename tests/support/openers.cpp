@@ -82,14 +82,16 @@ QStringList RecordingOpener::Arguments() const
     return out;
 }
 
-GatedOpener::GatedOpener()
+GatedOpener::GatedOpener(int seconds)
     : m_oldPath(qgetenv("PATH"))
 {
+    const QString stay = seconds > 0 ? QStringLiteral("sleep %1").arg(seconds)
+                                     : QStringLiteral("while [ ! -e '%1/release' ]; do sleep 0.02; done").arg(m_dir.path());
     const QString script = QStringLiteral(
         "#!/bin/sh\n"
         "printf 'start %s\\n' \"$1\" >> '%1/log'\n"
-        "while [ ! -e '%1/release' ]; do sleep 0.02; done\n"
-        "printf 'end %s\\n' \"$1\" >> '%1/log'\n").arg(m_dir.path());
+        "%2\n"
+        "printf 'end %s\\n' \"$1\" >> '%1/log'\n").arg(m_dir.path(), stay);
     for (const char *name : {"xdg-open", "open"}) {
         const QString path = m_dir.path() + QLatin1Char('/') + QLatin1String(name);
         WriteFileBytes(path, script.toUtf8());

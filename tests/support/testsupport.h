@@ -51,10 +51,11 @@ private:
 // An opener placed first on PATH that notes "start ARG" when it is called,
 // then waits until Release() before it notes "end ARG" and exits: an opener
 // that stays in the foreground (as xdg-open does when it becomes the
-// browser), for as long as the test wants.
+// browser), for as long as the test wants. Given seconds, each call instead
+// stays that long and ends by itself.
 class GatedOpener {
 public:
-    GatedOpener();
+    explicit GatedOpener(int seconds = 0);
     ~GatedOpener();
     void Release();
     QStringList Log() const;
