@@ -40,6 +40,13 @@ QStringView WithoutQuotes(QStringView text, QChar *out)
     return QStringView(out, d - out);
 }
 
+// The hash by which the case twins of a text are told apart: exact, and
+// another than FoldedHash, which they share.
+quint32 TwinHash(QStringView text)
+{
+    return quint32(ExactHash(text) >> 32);
+}
+
 } // namespace
 
 void TPhraseSplitter::Feed(QStringView text)
@@ -220,7 +227,7 @@ void TPhraseSplitter::TakeTwin(QStringView phrase, quint32 hash, qsizetype first
     qsizetype same = first;
     if (QStringView(m_list.at(first)) != phrase) {
         m_twins.Reserve(size_t(m_twinCount + 1));
-        const quint32 exact = quint32(ExactHash(phrase) >> 32);
+        const quint32 exact = TwinHash(phrase);
         size_t slot = 0;
         if (!m_twins.Find(exact, [&](size_t at) { return QStringView(m_list.at(qsizetype(at))) == phrase; }, slot)) {
             m_twins.Put(slot, exact, size_t(m_list.size()));
@@ -447,23 +454,48 @@ TTextImport::TTextImport(QIODevice *file, qint64 block)
 
 void TTextImport::SetSaved(QStringList phrases)
 {
+    // The index holds the first phrase of each set of phrases equal with
+    // letter case ignored, found as FoldedHash finds it; the set's later
+    // phrases, each once, are found by their exact hash in a second index.
+    // So hash and comparison agree in both, and no probe run gathers the
+    // case twins of one phrase, however many the list holds.
     m_saved = std::move(phrases);
     m_savedIndex.Clear();
+    m_savedTwins.Clear();
+    m_savedTwinCount = 0;
     m_savedIndex.Reserve(size_t(m_saved.size()));
     for (qsizetype k = 0; k < m_saved.size(); ++k) {
         const QString &phrase = m_saved.at(k);
-        const quint32 hash = FoldedHash(phrase);
         size_t slot = 0;
-        // A phrase the list holds twice is found by its first place.
-        if (!m_savedIndex.Find(hash, [&](size_t at) { return m_saved.at(qsizetype(at)) == phrase; }, slot))
-            m_savedIndex.Put(slot, hash, size_t(k));
+        if (!FindSavedSet(phrase, FoldedHash(phrase), slot)) {
+            m_savedIndex.Put(slot, FoldedHash(phrase), size_t(k));
+            continue;
+        }
+        if (m_saved.at(qsizetype(m_savedIndex.PositionAt(slot))) == phrase)
+            continue;
+        const quint32 exact = TwinHash(phrase);
+        m_savedTwins.Reserve(size_t(m_savedTwinCount + 1));
+        if (!m_savedTwins.Find(exact, [&](size_t at) { return m_saved.at(qsizetype(at)) == phrase; }, slot)) {
+            m_savedTwins.Put(slot, exact, size_t(k));
+            ++m_savedTwinCount;
+        }
     }
+}
+
+bool TTextImport::FindSavedSet(QStringView phrase, quint32 hash, size_t &slot) const
+{
+    return m_savedIndex.Find(hash, [&](size_t at) { return FoldedEqual(m_saved.at(qsizetype(at)), phrase); }, slot);
 }
 
 bool TTextImport::Saved(const QString &phrase, quint32 hash) const
 {
     size_t slot = 0;
-    return m_savedIndex.Find(hash, [&](size_t at) { return m_saved.at(qsizetype(at)) == phrase; }, slot);
+    if (!FindSavedSet(phrase, hash, slot))
+        return false;
+    if (m_saved.at(qsizetype(m_savedIndex.PositionAt(slot))) == phrase)
+        return true;
+    return m_savedTwinCount > 0
+        && m_savedTwins.Find(TwinHash(phrase), [&](size_t at) { return m_saved.at(qsizetype(at)) == phrase; }, slot);
 }
 
 TTextImport::TOutcome TTextImport::Run()
@@ -615,6 +647,7 @@ void TTextImport::Fail(TOutcome why)
     m_skipped.clear();
     m_saved.clear();
     m_savedIndex.Clear();
+    m_savedTwins.Clear();
 }
 
 QStringList TTextImport::TakeNewPhrases()
@@ -623,6 +656,7 @@ QStringList TTextImport::TakeNewPhrases()
         return QStringList();
     m_saved.clear();
     m_savedIndex.Clear();
+    m_savedTwins.Clear();
     // The import list becomes the result: the texts that are not new are
     // dropped in place.
     QStringList out = m_splitter.TakeList();

@@ -171,6 +171,7 @@ private:
     void Decode(const char *p, qsizetype n, bool last);
     bool Settled(bool nul);
     bool Saved(const QString &phrase, quint32 hash) const;
+    bool FindSavedSet(QStringView phrase, quint32 hash, size_t &slot) const;
     void Fail(TOutcome why);
 
     QIODevice *m_file;
@@ -186,7 +187,11 @@ private:
     QString m_text;                    // the block decoded
     TPhraseSplitter m_splitter;
     QStringList m_saved;
-    TPositionIndex m_savedIndex;        // m_saved by FoldedHash
+    // m_saved by FoldedHash, the first phrase of each set equal with letter
+    // case ignored; the set's later phrases by TwinHash.
+    TPositionIndex m_savedIndex;
+    TPositionIndex m_savedTwins;
+    qsizetype m_savedTwinCount = 0;
     std::vector<qsizetype> m_skipped;  // positions in the import list of texts that are not new
     qsizetype m_newCount = 0;
 };

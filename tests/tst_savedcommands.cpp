@@ -82,14 +82,18 @@ QStringList PlainImportList(const QString &text, const QStringList &saved, QStri
     return list;
 }
 
-// "red shoes" with the letters whose bit is set in `upper` in upper case.
-QString RedShoes(int upper)
+// The text with the letters whose bit is set in `upper` in upper case.
+QString CaseTwin(QString s, int upper)
 {
-    QString s = QStringLiteral("red shoes");
     for (int k = 0, bit = 0; k < s.size(); ++k)
         if (s[k] != u' ' && (upper >> bit++) & 1)
             s[k] = s[k].toUpper();
     return s;
+}
+
+QString RedShoes(int upper)
+{
+    return CaseTwin(QStringLiteral("red shoes"), upper);
 }
 
 const QStringList kFive{"Shoes|red shoes", " shoes |red boots", "|blue hats", "hats|blue caps", "|green"};
@@ -371,6 +375,18 @@ private Q_SLOTS:
             twins += (i % 2 ? RedShoes(i * 37 % 256) : QLatin1Char('"') + RedShoes(i * 37 % 256) + QLatin1Char('"'))
                      + QLatin1Char('\n');
         QTest::newRow("case twins, quoted and not") << twins << QStringList{"red shoes", "RED SHOES"};
+        // A saved list of 16 384 case twins of one phrase, half of them,
+        // each twice; the file holds twins saved and not, quoted and not.
+        const QString onSale = QStringLiteral("red shoes on sale");
+        QStringList savedTwins;
+        for (int i = 0; i < 16384; i += 2)
+            savedTwins << CaseTwin(onSale, i) << CaseTwin(onSale, i);
+        QString fileTwins;
+        for (int i = 0; i < kLines / 4; ++i)
+            fileTwins += (i % 3 ? CaseTwin(onSale, i * 37 % 16384)
+                                : QLatin1Char('"') + CaseTwin(onSale, i * 37 % 16384) + QLatin1Char('"'))
+                         + QStringLiteral(",lace %1\n").arg(i % 100);
+        QTest::newRow("a saved list of case twins") << fileTwins << savedTwins;
     }
     void importQuotedRepeats()
     {
