@@ -181,6 +181,7 @@ void TPhraseSplitter::Reset()
     m_slots.clear();
     m_slots.shrink_to_fit();
     m_indexed = 0;
+    m_longestProbe = 0;
     m_twins.Clear();
     m_twinCount = 0;
     m_unquoted = QString();
@@ -261,15 +262,14 @@ bool TPhraseSplitter::Held(QStringView text, quint32 hash, size_t &free) const
 {
     // Open addressing with linear probing; free is where the probe ended.
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const size_t start = hash & mask;
+    for (size_t i = start;; i = (i + 1) & mask) {
         const TSlot &slot = m_slots[i];
-        if (slot.At == 0) {
+        const bool held = slot.At != 0 && slot.Hash == hash && FoldedEqual(m_list.at(slot.At - 1), text);
+        if (slot.At == 0 || held) {
             free = i;
-            return false;
-        }
-        if (slot.Hash == hash && FoldedEqual(m_list.at(slot.At - 1), text)) {
-            free = i;
-            return true;
+            m_longestProbe = qMax(m_longestProbe, ((i - start) & mask) + 1);
+            return held;
         }
     }
 }

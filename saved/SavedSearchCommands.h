@@ -68,6 +68,10 @@ public:
     // Makes room for about `count` texts in the list and its index.
     void Reserve(qsizetype count);
     const QStringList &List() const { return m_list; }
+    // The most slots one look into the index has walked so far: how well
+    // the index keeps its texts apart, which no run of repeats or case
+    // twins may spoil.
+    size_t LongestProbe() const { return m_longestProbe; }
     // Hands the list over and forgets everything.
     QStringList TakeList();
 
@@ -99,6 +103,7 @@ private:
     struct TSlot { quint32 Hash; quint32 At; };   // At: list position + 1, 0 free
     std::vector<TSlot> m_slots;
     qsizetype m_indexed = 0;           // the slots in use
+    mutable size_t m_longestProbe = 0;
     // The later texts of such sets, each once, by the high half of their
     // ExactHash: a quoted piece's text can be a case twin of an earlier one.
     TPositionIndex m_twins;

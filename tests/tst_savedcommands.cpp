@@ -394,7 +394,13 @@ private Q_SLOTS:
         QFETCH(QStringList, saved);
         QStringList fresh;
         const QStringList list = PlainImportList(text, saved, fresh);
-        QCOMPARE(ImportPhrasesFromText(text), list);
+        TPhraseSplitter splitter;
+        splitter.Feed(text);
+        splitter.Finish();
+        QCOMPARE(splitter.List(), list);
+        // However often a piece comes again, no look into the index walks
+        // further than in an index of different texts.
+        QVERIFY2(splitter.LongestProbe() <= 100, qPrintable(QString::number(splitter.LongestProbe())));
         QByteArray bytes = text.toUtf8();
         for (qint64 block : {qint64(64), TTextImport::kBlock}) {
             QBuffer file(&bytes);
