@@ -82,26 +82,27 @@ void TDataForm::CopyAllMIClick()
     CopyPhrasesOfRows(*DataGrid, 1, DataGrid->RowCount() - 1);
 }
 
-void TDataForm::NoteRemovedRows(int first, int last)
+// The cells of one row of a grid of `columns` columns, read by cell(c).
+template <class Cell>
+static QStringList RowCells(int columns, const Cell &cell)
 {
     QStringList cells;
-    for (int row = first; row <= last; ++row) {
-        cells.clear();
-        for (int c = 0; c < DataGrid->ColumnCount(); ++c)
-            cells << DataGrid->Cells(c, row);
-        m_listFile.NoteRemoved(cells);
-    }
+    cells.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        cells << cell(c);
+    return cells;
+}
+
+void TDataForm::NoteRemovedRows(int first, int last)
+{
+    for (int row = first; row <= last; ++row)
+        m_listFile.NoteRemoved(RowCells(DataGrid->ColumnCount(), [&](int c) { return DataGrid->Cells(c, row); }));
 }
 
 void TDataForm::NoteAllRowsRemoved()
 {
-    QStringList cells;
-    for (int i = 0; i < DataGrid->AllRowCount(); ++i) {
-        cells.clear();
-        for (int c = 0; c < DataGrid->ColumnCount(); ++c)
-            cells << DataGrid->AllCells(c, i);
-        m_listFile.NoteRemoved(cells);
-    }
+    for (int i = 0; i < DataGrid->AllRowCount(); ++i)
+        m_listFile.NoteRemoved(RowCells(DataGrid->ColumnCount(), [&](int c) { return DataGrid->AllCells(c, i); }));
 }
 
 void TDataForm::WordDeleteSelectedMIClick()

@@ -138,11 +138,13 @@ void TDataForm::SaveDataFile()
             [this](const TIncomingRows &in) {
                 // A few rows are inserted one by one; the view's reset after
                 // held-back updates would cost more on a long list.
+                // Every cell of another copy's rows is kept: the grid takes
+                // the file's columns when it has fewer.
+                const bool wider = in.Columns > DataGrid->ColumnCount();
                 std::optional<TUpdateLock> lock;
-                if (in.Rows.size() > 64 || in.Columns > DataGrid->ColumnCount())
+                if (in.Rows.size() > 64 || wider)
                     lock.emplace(DataGrid);
-                // Every cell of another copy's rows is kept.
-                if (in.Columns > DataGrid->ColumnCount())
+                if (wider)
                     DataGrid->SetColumnCount(in.Columns);
                 for (const QStringList &row : in.Rows)
                     AppendRowCells(row);

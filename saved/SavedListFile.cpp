@@ -156,8 +156,7 @@ public:
     void Finish(TIncomingRows &out)
     {
         for (QStringList &row : out.Rows)
-            while (row.size() < out.Columns)
-                row.append(QString());
+            row.resize(qMax(row.size(), qsizetype(out.Columns)));
         if (m_indexed || out.Rows.empty())
             return;
         // The candidates' phrase lengths first: a list row of another length
@@ -260,9 +259,9 @@ TIncomingRows IncomingFromLoadedFile(const QString &path, const TGridData &list,
     TIncomingRows out;
     out.Columns = qMax(2, theirs.ColumnCount());
     TIncomingFilter filter(list, removed, keptAside);
+    const int cols = theirs.ColumnCount();
     for (int i = 0; i < theirs.AllRowCount(); ++i)
-        filter.Offer(theirs.ColumnCount(), [&](int c) { return c < theirs.ColumnCount() ? theirs.AllCellView(c, i) : QStringView(); },
-                     out);
+        filter.Offer(cols, [&](int c) { return c < cols ? theirs.AllCellView(c, i) : QStringView(); }, out);
     filter.Finish(out);
     return out;
 }
