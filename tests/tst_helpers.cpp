@@ -223,22 +223,20 @@ private Q_SLOTS:
         QVERIFY(dialogs.Log.isEmpty());
     }
 
+    // The caller returns while the opener is held open, and the queue stops
+    // waiting for it once its limit is up, while it is still held: neither
+    // waits for an opener that never ends.
     void OpenerThatNeverEndsDoesNotHangTheCaller()
     {
-        QTemporaryDir dir;
-        const QString path = dir.path() + QStringLiteral("/xdg-open");
-        WriteFileBytes(path, "#!/bin/sh\nexec sleep 10\n");
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", dir.path().toLocal8Bit() + ':' + oldPath);
+        QVERIFY(WaitForOpenerQueue());
+        GatedOpener opener;
         const int oldLimit = TMisc::WaitLimitMs;
         TMisc::WaitLimitMs = 200;
-        QElapsedTimer t;
-        t.start();
         ::ShowWebpage(QStringLiteral("x"));
-        QVERIFY(t.elapsed() < 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Log(), QStringList{QStringLiteral("start x")}, 30000);
+        QVERIFY(WaitForOpenerQueue(30000));
+        QCOMPARE(opener.Log(), QStringList{QStringLiteral("start x")});
         TMisc::WaitLimitMs = oldLimit;
-        qputenv("PATH", oldPath);
     }
 
     // Nothing can open without an opener, and the user is told so.

@@ -13,7 +13,6 @@
 #include "support/testsupport.h"
 #include "support/updateserver.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -313,15 +312,25 @@ private Q_SLOTS:
         }
     }
 
+    // With no time limit left to end it, only the refusal itself can end
+    // the check.
     void refusedConnectionEndsAtOnce()
     {
         VersionURL = QStringLiteral("https://127.0.0.1:%1/apps/quellbrook/version.php").arg(ClosedPort());
-        QElapsedTimer clock;
-        clock.start();
+        Client().ConnectTimeout = 0;
+        Client().TotalTimeout = 0;
         const TOutcome outcome = RunCheck();
-        QVERIFY(clock.elapsed() < kNoHangMs);
         QVERIFY(!outcome.NoticeShown);
         QCOMPARE(SOFTCHECKEDVERSION, QString());
+        try {
+            Client().Get(VersionURL);
+            QFAIL("the request went through");
+        } catch (const EHttpError &e) {
+            QCOMPARE(e.StatusCode(), 0);
+            QVERIFY2(!e.Message().contains(QLatin1String("timed out"), Qt::CaseInsensitive)
+                         && !e.Message().contains(QLatin1String("too long"), Qt::CaseInsensitive),
+                     qPrintable(e.Message()));
+        }
     }
 
     void formShowSwallowsEveryFailure()
@@ -368,12 +377,9 @@ private Q_SLOTS:
             AboutForm->ShowModal();
             events << (waiting ? QStringLiteral("about returned during the wait") : QStringLiteral("too late"));
         });
-        QElapsedTimer clock;
-        clock.start();
         const TOutcome outcome = RunCheck();
         waiting = false;
         events << QStringLiteral("check ended");
-        QVERIFY(clock.elapsed() < kNoHangMs);
         QVERIFY(ticks > 0);
         QCOMPARE(events, (QStringList{"about opens", "about closes", "about returned during the wait", "check ended"}));
         QVERIFY(!outcome.NoticeShown);
@@ -388,10 +394,14 @@ private Q_SLOTS:
     void closingTheMainWindowDuringTheWaitEndsTheProgram()
     {
         cleanup();
-        m_server.Mode = TServe::SilentTcp;   // default limits: 120 s to connect
+        // The server never shakes hands, and the client has no time limit
+        // left: only the close can end the wait.
+        m_server.Mode = TServe::SilentTcp;
         g_hookCreate = [this] {
             VersionURL = m_server.Url();
             Client().ExtraCaCertificates = {m_pki.Ca};
+            Client().ConnectTimeout = 0;
+            Client().TotalTimeout = 0;
             QTimer::singleShot(300, MainForm, [] { MainForm->Close(); });
         };
         Application.Reset();
@@ -399,10 +409,7 @@ private Q_SLOTS:
         Application.CreateForm(VersionForm);
         Application.CreateForm(AboutForm);
         Application.CreateForm(Hook);
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(Application.Run(), 0);
-        QVERIFY(clock.elapsed() < kNoHangMs);
         QVERIFY(Application.Terminated());
         QCOMPARE(SOFTCHECKEDVERSION, QString());
         MainForm = nullptr;

@@ -10,7 +10,6 @@
 #include "support/testsupport.h"
 #include "support/updateserver.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSslSocket>
@@ -237,15 +236,12 @@ private Q_SLOTS:
         QCOMPARE(dialogs.Log.size(), 0);
 
         // The same request made directly tells which limit ended it.
-        QElapsedTimer clock;
-        clock.start();
         try {
             Client().Get(m_server.Url());
             QFAIL("the dripping reply was taken");
         } catch (const EHttpError &e) {
             QCOMPARE(e.Message(), reason);
         }
-        QVERIFY(clock.elapsed() < kNoHangMs);
         QCOMPARE(m_server.Requests.size(), 2);
     }
 
@@ -325,12 +321,13 @@ private Q_SLOTS:
             break;
         }
 
+        // No time limit is left to end the check: the fault alone ends it.
+        Client().ConnectTimeout = 0;
+        Client().ReadTimeout = 0;
+        Client().TotalTimeout = 0;
         const TPeakMemory memory;
         TTicker ticker;
-        QElapsedTimer clock;
-        clock.start();
         const TOutcome outcome = RunCheck();
-        QVERIFY(clock.elapsed() < kNoHangMs);
         QVERIFY(ticker.Ticks > 0);
         QVERIFY(!outcome.NoticeShown);
         QCOMPARE(SOFTCHECKEDVERSION, QString());
