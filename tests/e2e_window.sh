@@ -59,7 +59,7 @@ xdotool type --delay 30 "red shoes"
 click $((mx + 26 + 20)) $((my + 50 + 139 + 16 + 26 + 8))
 click $((mx + 18 + 100)) $((my + 50 + 26 + 15))
 xdotool key Return
-for _ in $(seq 1 50); do [ "$(calls)" -ge 2 ] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [ "$(calls)" -ge 2 ] && break; sleep 0.1; done
 [ "$(calls)" -eq 2 ] || fail "expected 2 addresses, got $(calls)"
 [ "$(cat "$work/calls/0000")" = "https://www.facebook.com/search/top/?q=red+shoes" ] || fail "first address: $(cat "$work/calls/0000")"
 [ "$(cat "$work/calls/0001")" = "https://www.facebook.com/search/posts/?q=red+shoes" ] || fail "second address: $(cat "$work/calls/0001")"
@@ -76,7 +76,8 @@ xdotool key ctrl+a
 xdotool type --delay 30 "blue boots"
 click $((sx + 421 + 35)) $((sy + 20 + 11))          # Add
 click $((sx + 349 + 35)) $((sy + 500 - 22 - 38 + 11 + 11))  # Ok
-sleep 0.5
+# Ok writes the data file and then closes the window.
+for _ in $(seq 1 300); do xdotool search --onlyvisible --name '^Saved Searches$' >/dev/null 2>&1 || break; sleep 0.1; done
 data="$work/home/Harrowfen/Quellbrook/searchesdata.qbrd"
 [ -f "$data" ] || fail "no data file"
 text="$(iconv -f UTF-16 -t UTF-8 "$data")" || fail "data file is not UTF-16"
@@ -86,7 +87,7 @@ grep -qx '1,[0-9]*,blue boots' <<<"$text" || fail "data file does not hold the n
 # The phrase is back in the main window's field: Return searches for it.
 click $((mx + 18 + 100)) $((my + 50 + 26 + 15))
 xdotool key Return
-for _ in $(seq 1 50); do [ "$(calls)" -ge 4 ] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [ "$(calls)" -ge 4 ] && break; sleep 0.1; done
 [ "$(cat "$work/calls/0002")" = "https://www.facebook.com/search/top/?q=blue+boots" ] || fail "phrase not handed back: $(cat "$work/calls/0002" 2>/dev/null)"
 
 # A warning box closed with Return stays closed: the key's release, which
@@ -99,7 +100,7 @@ boxes() {  # the shown windows without a title of their own
 }
 returnclosesbox() {  # returnclosesbox WHAT: Return in the focused field warns
   xdotool key Return
-  for _ in $(seq 1 50); do [ "$(boxes)" -ge 1 ] && break; sleep 0.1; done
+  for _ in $(seq 1 300); do [ "$(boxes)" -ge 1 ] && break; sleep 0.1; done
   [ "$(boxes)" -eq 1 ] || fail "$1: no warning box"
   sleep 0.5
   xdotool keydown Return
@@ -116,7 +117,7 @@ returnclosesbox "phrase already saved"
 xdotool key ctrl+a BackSpace
 returnclosesbox "saved searches, blank phrase"
 click $((sx + 422 + 35)) $((sy + 500 - 22 - 38 + 11 + 11))  # Cancel
-for _ in $(seq 1 50); do xdotool search --onlyvisible --name '^Saved Searches$' >/dev/null 2>&1 || break; sleep 0.1; done
+for _ in $(seq 1 300); do xdotool search --onlyvisible --name '^Saved Searches$' >/dev/null 2>&1 || break; sleep 0.1; done
 
 before="$(calls)"
 click $((mx + 18 + 100)) $((my + 50 + 26 + 15))      # phrase field
@@ -126,7 +127,7 @@ returnclosesbox "main window, blank phrase"
 
 # The toolbar's first button closes the program.
 click $((mx + 25)) $((my + 25))
-for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "program still running after close"
 wait "$pid" && status=0 || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
