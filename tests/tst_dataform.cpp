@@ -505,18 +505,39 @@ private Q_SLOTS:
     }
 
     // Another program rewrote a three-column data file with rows of its
-    // own, the last a group with a blank phrase: the next Add keeps every
-    // cell of them, in the list and in the file. A two-column list takes
-    // the file's third column.
+    // own, the last a group with a blank phrase, or with rows that share
+    // their group and phrase and differ only in the third cell: the next Add
+    // keeps every cell of them, in the list and in the file. A two-column
+    // list takes the file's third column. A row this window deleted stays
+    // out, and its twin in the third cell, which the other program added,
+    // comes in.
     void anotherWritersRowsComeInWhole_data()
     {
         QTest::addColumn<int>("columns");
-        QTest::newRow("three columns") << 3;
-        QTest::newRow("two columns") << 2;
+        QTest::addColumn<QList<QStringList>>("start");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<QList<QStringList>>("theirs");
+        QTest::addColumn<QList<QStringList>>("taken");
+        const QList<QStringList> start{{"g", "one", "x1"}};
+        const QList<QStringList> own{{"a", "new1", "c1"}, {"", "new2", "c2"}, {"h", "", "c3"}};
+        const QList<QStringList> pairs{{"g", "p", "x1"}, {"g", "p", "x2"}, {"", "", "y1"},
+                                       {"", "", "y2"}, {"h", "", "z1"}, {"h", "", "z2"}};
+        for (int columns : {3, 2}) {
+            QTest::addRow("their own rows, %d columns", columns) << columns << start << 0 << own << own;
+            QTest::addRow("rows that differ only in the third cell, %d columns", columns)
+                << columns << start << 0 << pairs << pairs;
+        }
+        QTest::newRow("a deleted row's twin in the third cell")
+            << 3 << QList<QStringList>{{"g", "one", "x1"}, {"g", "p", "x1"}} << 2
+            << QList<QStringList>{{"g", "p", "x2"}} << QList<QStringList>{{"g", "p", "x2"}};
     }
     void anotherWritersRowsComeInWhole()
     {
         QFETCH(int, columns);
+        QFETCH(QList<QStringList>, start);
+        QFETCH(int, deleted);
+        QFETCH(QList<QStringList>, theirs);
+        QFETCH(QList<QStringList>, taken);
         auto fileOf = [&](const QList<QStringList> &rows, int cols) {
             TGridData g;
             g.SetColumnCount(cols);
@@ -525,19 +546,28 @@ private Q_SLOTS:
                 g.AppendRow(row);
             return g.SaveToBytes(TGridRows::All);
         };
-        const QList<QStringList> start{{"g", "one", "x1"}};
-        const QList<QStringList> theirs{{"a", "new1", "c1"}, {"", "new2", "c2"}, {"h", "", "c3"}};
         Session s;
         WriteFileBytes(s.DataFile(), fileOf(start, columns));
         TDataForm *f = s.Create();
         QCOMPARE(f->DataGrid->ColumnCount(), columns);
-        WriteFileBytes(s.DataFile(), fileOf(start + theirs, 3));
+        // The other program read the file as this window did, and wrote it
+        // again in three columns with its rows added.
+        QList<QStringList> read;
+        for (const QStringList &row : start)
+            read << row.mid(0, columns) + QStringList(3 - columns, QString());
+        QList<QStringList> expected = read;
+        if (deleted > 0) {
+            expected.removeAt(deleted - 1);
+            f->DataGrid->SelectRows(deleted, deleted);
+            f->WordDeleteSelectedMIClick();
+        }
+        WriteFileBytes(s.DataFile(), fileOf(read + theirs, 3));
         f->WordEdit->setText(QStringLiteral("red shoes"));
         f->AddWordBtnClick();
         QVERIFY(s.Dialogs.Log.isEmpty());
 
-        QList<QStringList> expected{{"g", "one", columns == 3 ? "x1" : ""}, {"", "red shoes", ""}};
-        expected += theirs;
+        expected << QStringList{"", "red shoes", ""};
+        expected += taken;
         TGrid written;
         written.LoadFromFile(s.DataFile());
         for (const TGrid *g : std::initializer_list<const TGrid *>{&written, f->DataGrid}) {
