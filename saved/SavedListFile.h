@@ -26,7 +26,6 @@
 #include <exception>
 #include <functional>
 #include <span>
-#include <utility>
 #include <vector>
 
 class TGridData;
