@@ -528,7 +528,7 @@ void TSavedListFile::TakeIn(const TGridData &list, const TAppendRows &append, st
     if (in.Rows.empty())
         return;
     if (GridFits(qMax(list.ColumnCount(), in.Columns),
-                 DataFormShared::RowsAfterAppending(list, qint64(in.Rows.size())))) {
+                 DataFormShared::RowsAfterTakingIn(list, qint64(in.Rows.size())))) {
         append(in);
         return;
     }

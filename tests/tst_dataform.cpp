@@ -579,6 +579,55 @@ private Q_SLOTS:
         }
     }
 
+    // Another program's rows taken in on Ok by a window whose list holds a
+    // single row with a blank phrase: a row of blanks is no entry and the
+    // first row fills it; a group or a third cell beside the blank phrase is
+    // an entry and stays. Rows with blank phrases that come in are each
+    // kept.
+    void rowsTakenInKeepTheListsOnlyRow_data()
+    {
+        QTest::addColumn<QStringList>("start");
+        QTest::addColumn<QList<QStringList>>("theirs");
+        QTest::addColumn<QList<QStringList>>("expected");
+        const QList<QStringList> theirs{{"h", "", "z1"}, {"h", "", "z2"}, {"a", "new1", "c1"}};
+        QTest::newRow("a row of blanks") << QStringList{" ", "", ""} << theirs << theirs;
+        QTest::newRow("a group and a blank phrase")
+            << QStringList{"g", "", ""} << theirs << QList<QStringList>{{"g", "", ""}} + theirs;
+        QTest::newRow("a third cell beside a blank phrase")
+            << QStringList{"", "", "x"} << theirs << QList<QStringList>{{"", "", "x"}} + theirs;
+    }
+    void rowsTakenInKeepTheListsOnlyRow()
+    {
+        QFETCH(QStringList, start);
+        QFETCH(QList<QStringList>, theirs);
+        QFETCH(QList<QStringList>, expected);
+        auto fileOf = [&](const QList<QStringList> &rows) {
+            TGridData g;
+            g.SetColumnCount(3);
+            g.SetRowCount(1);
+            for (const QStringList &row : rows)
+                g.AppendRow(row);
+            return g.SaveToBytes(TGridRows::All);
+        };
+        Session s;
+        WriteFileBytes(s.DataFile(), fileOf({start}));
+        TDataForm *f = s.Create();
+        QCOMPARE(f->DataGrid->AllRowCount(), 1);
+        WriteFileBytes(s.DataFile(), fileOf(QList<QStringList>{start} + theirs));
+        f->WordEdit->setText(QStringLiteral("chosen"));
+        f->OkBtnClick();
+        QVERIFY(s.Dialogs.Log.isEmpty());
+
+        TGrid written;
+        written.LoadFromFile(s.DataFile());
+        for (const TGrid *g : std::initializer_list<const TGrid *>{&written, f->DataGrid}) {
+            QList<QStringList> rows;
+            for (int i = 0; i < g->AllRowCount(); ++i)
+                rows << QStringList{g->AllCells(0, i), g->AllCells(1, i), g->AllCells(2, i)};
+            QCOMPARE(rows, expected);
+        }
+    }
+
     // A backup restored over the data file while the window runs, by
     // another program: copied in place (cp), copied in place with its
     // modification time set back (cp, then touch -r: the same size and time
