@@ -5,6 +5,7 @@
 #include "app/header.h"
 #include "platform/Grid.h"
 #include "platform/GridFile.h"
+#include "platform/Strings.h"
 
 #include <QString>
 
@@ -38,6 +39,26 @@ inline bool HoldsOnlyTheBlankRow(const TGridData &list)
 inline qint64 RowsAfterAppending(const TGridData &list, qint64 entries)
 {
     return 1 + qint64(list.AllRowCount()) + entries - (entries > 0 && HoldsOnlyTheBlankRow(list) ? 1 : 0);
+}
+
+// Whether the list is the empty list and its row is no entry either: every
+// cell blank. Rows taken in from another copy fill only such a row; a group
+// or another cell beside a blank phrase is an entry, and they go after it.
+inline bool HoldsOnlyARowOfBlanks(const TGridData &list)
+{
+    if (!HoldsOnlyTheBlankRow(list))
+        return false;
+    for (int c = 0; c < list.ColumnCount(); ++c)
+        if (!TrimmedView(list.AllCellView(c, 0)).isEmpty())
+            return false;
+    return true;
+}
+
+// The rows of the list, header row included, once `rows` taken in from
+// another copy are appended (the first may fill a row of blanks).
+inline qint64 RowsAfterTakingIn(const TGridData &list, qint64 rows)
+{
+    return 1 + qint64(list.AllRowCount()) + rows - (rows > 0 && HoldsOnlyARowOfBlanks(list) ? 1 : 0);
 }
 
 // Whether `entries` more saved searches, appended to the grid by the append

@@ -146,8 +146,17 @@ void TDataForm::SaveDataFile()
                     lock.emplace(DataGrid);
                 if (wider)
                     DataGrid->SetColumnCount(in.Columns);
-                for (const QStringList &row : in.Rows)
-                    AppendRowCells(row);
+                // The first fills the empty list's row only when that row is
+                // no entry (a group or another cell beside a blank phrase is
+                // kept); every other row is appended.
+                bool fill = HoldsOnlyARowOfBlanks(DataGrid->Data());
+                for (const QStringList &row : in.Rows) {
+                    if (fill)
+                        AppendRowCells(row);
+                    else
+                        DataGrid->AppendRow(row);
+                    fill = false;
+                }
             },
             [this] { DataGrid->SaveToFile(m_listFile.Path(), TGridRows::All); }, notes);
     } catch (...) {

@@ -11,46 +11,92 @@
 
 #include <algorithm>
 
-// ---- Sets of entries ----------------------------------------------------------------
+// ---- Rows compared whole ------------------------------------------------------------
 
-quint32 TEntrySet::HashOf(QStringView group, QStringView phrase)
+namespace {
+
+// A cell of a row, blank past its end.
+template <class Row>
+QStringView CellOf(const Row &row, qsizetype c)
 {
-    const quint64 h = ExactHash(phrase, ExactHash(group));
+    return c < qsizetype(row.size()) ? QStringView(row[typename Row::size_type(c)]) : QStringView();
+}
+
+// The cells of a row up to the last one not empty: what a comparison with
+// blank cells padded reads, and what the row's hash covers.
+template <class Row>
+qsizetype FilledLength(const Row &row)
+{
+    qsizetype n = qsizetype(row.size());
+    while (n > 0 && CellOf(row, n - 1).isEmpty())
+        --n;
+    return n;
+}
+
+// A hash of every cell, so that rows equal when padded share it.
+template <class Row>
+quint32 RowHash(const Row &row)
+{
+    const qsizetype n = FilledLength(row);
+    quint64 h = ExactHash(CellOf(row, 0));
+    for (qsizetype c = 1; c < n; ++c)
+        h = ExactHash(CellOf(row, c), h);
     return quint32(h ^ (h >> 32));
 }
 
-bool TEntrySet::Find(quint32 hash, QStringView group, QStringView phrase, size_t &slot) const
+template <class A, class B>
+bool SameRow(const A &a, const B &b)
 {
-    return m_index.Find(
-        hash,
-        [&](size_t at) {
-            const auto &e = m_entries[at];
-            return QStringView(e.second) == phrase && QStringView(e.first) == group;
-        },
-        slot);
-}
-
-bool TEntrySet::Insert(const QString &group, const QString &phrase)
-{
-    m_index.Reserve(m_entries.size() + 1);
-    const quint32 hash = HashOf(group, phrase);
-    size_t slot = 0;
-    if (Find(hash, group, phrase, slot))
-        return false;
-    m_index.Put(slot, hash, m_entries.size());
-    m_entries.emplace_back(group, phrase);
+    const qsizetype n = qMax(qsizetype(a.size()), qsizetype(b.size()));
+    for (qsizetype c = 0; c < n; ++c)
+        if (CellOf(a, c) != CellOf(b, c))
+            return false;
     return true;
 }
 
-bool TEntrySet::Contains(QStringView group, QStringView phrase) const
+// Whether every cell of a row is blank: such a row is no entry.
+template <class Row>
+bool AllBlank(const Row &row)
+{
+    for (qsizetype c = 0; c < qsizetype(row.size()); ++c)
+        if (!TrimmedView(CellOf(row, c)).isEmpty())
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- Sets of rows ---------------------------------------------------------------------
+
+template <class Row>
+bool TEntrySet::Find(quint32 hash, const Row &cells, size_t &slot) const
+{
+    return m_index.Find(hash, [&](size_t at) { return SameRow(m_rows[at], cells); }, slot);
+}
+
+bool TEntrySet::Insert(const QStringList &cells)
+{
+    m_index.Reserve(m_rows.size() + 1);
+    const quint32 hash = RowHash(cells);
+    size_t slot = 0;
+    if (Find(hash, cells, slot))
+        return false;
+    m_index.Put(slot, hash, m_rows.size());
+    m_rows.push_back(cells);
+    return true;
+}
+
+qsizetype TEntrySet::IndexOf(TRowView cells) const
 {
     size_t slot = 0;
-    return !m_entries.empty() && Find(HashOf(group, phrase), group, phrase, slot);
+    if (m_rows.empty() || !Find(RowHash(cells), cells, slot))
+        return -1;
+    return qsizetype(m_index.PositionAt(slot));
 }
 
 void TEntrySet::Clear()
 {
-    m_entries = {};
+    m_rows = {};
     m_index.Clear();
 }
 
@@ -58,53 +104,51 @@ void TEntrySet::Clear()
 
 namespace {
 
-// A list's text in the form the file gives it back (GridReadBackText),
-// held only when it differs.
-class TReadBack {
-public:
-    explicit TReadBack(QStringView text)
-    {
-        if (GridReadsBackAsIs(text))
-            m_view = text;
-        else {
-            m_text = GridReadBackText(text.toString());
-            m_view = m_text;
-        }
-    }
-    QStringView View() const { return m_view; }
-    QString Text() const { return m_text.isNull() ? m_view.toString() : m_text; }
-
-private:
-    QString m_text;
-    QStringView m_view;
-};
-
 // Whether a list's text is the file's text once written and read back.
 bool ReadsBackAs(QStringView listText, QStringView fileText)
 {
     return listText == fileText
         || (listText.size() == fileText.size() && !GridReadsBackAsIs(listText)
-            && TReadBack(listText).View() == fileText);
+            && GridReadBackText(listText.toString()) == fileText);
 }
 
-// Whether every cell of a row is blank: such a row is no entry.
-template <class Cell>
-bool AllBlank(int cells, const Cell &cell)
-{
-    for (int c = 0; c < cells; ++c)
-        if (!TrimmedView(cell(c)).isEmpty())
-            return false;
-    return true;
-}
+// A row of the list in the form the file gives it back (GridReadBackText):
+// a text that reads back as it is is only viewed, another is held changed.
+// The views stay valid until the next row is read.
+class TReadBackRow {
+public:
+    TRowView Of(const TGridData &list, int row)
+    {
+        const size_t cols = size_t(qMax(0, list.ColumnCount()));
+        m_views.resize(cols);
+        if (m_texts.size() < cols)
+            m_texts.resize(cols);
+        for (size_t c = 0; c < cols; ++c) {
+            const QStringView text = list.AllCellView(int(c), row);
+            if (GridReadsBackAsIs(text)) {
+                m_views[c] = text;
+            } else {
+                m_texts[c] = GridReadBackText(text.toString());
+                m_views[c] = m_texts[c];
+            }
+        }
+        return m_views;
+    }
 
-// Decides row by row which rows of the file on disk the list lacks. The
-// file usually holds the list itself, in the same order, with a few entries
-// more: a row equal to the list's next row in order is held, at the cost of
-// one comparison. Every other row is kept as a candidate, and one pass over
-// the list at the end drops the candidates it holds. Only when candidates
-// grow many (the file holds the list in another order) is the list indexed
-// by hash, once, and each further row looked up. The list's texts are
-// compared in the form the file gives them back.
+private:
+    std::vector<QStringView> m_views;
+    std::vector<QString> m_texts;
+};
+
+// Decides row by row which rows of the file on disk the list lacks, each
+// row compared whole, every cell. The file usually holds the list itself,
+// in the same order, with a few entries more: a row equal to the list's
+// next row in order is held, at the cost of one comparison. Every other row
+// is kept as a candidate, and one pass over the list at the end drops the
+// candidates it holds. Only when candidates grow many (the file holds the
+// list in another order) is the list indexed by hash, once, and each
+// further row looked up. The list's texts are compared in the form the file
+// gives them back.
 class TIncomingFilter {
 public:
     TIncomingFilter(const TGridData &list, const TEntrySet *removed, const TEntrySet *keptAside)
@@ -115,39 +159,38 @@ public:
     {
     }
 
-    // Offers one row of the file: its cells (at least two, group first,
-    // phrase second), handed out by cell(c).
-    template <class Cell>
-    void Offer(int cells, const Cell &cell, TIncomingRows &out)
+    // Offers one row of the file: its cells, group first, phrase second.
+    void Offer(TRowView cells, TIncomingRows &out)
     {
-        cells = qMax(2, cells);
-        if (AllBlank(cells, cell))
+        if (AllBlank(cells))
             return;
-        const QStringView group = cell(0);
-        const QStringView phrase = cell(1);
-        if (m_next < m_rows && IsListRow(m_next, group, phrase)) {
+        if (m_next < m_rows && IsListRow(m_next, cells)) {
             ++m_next;
             return;
         }
         if (m_indexed) {
-            const int at = ListRowOf(group, phrase);
+            const int at = ListRowOf(cells);
             if (at >= 0) {
                 m_next = at + 1;
                 return;
             }
         }
-        if ((m_removed && m_removed->Contains(group, phrase)) || (m_keptAside && m_keptAside->Contains(group, phrase))
-            || m_taken.Contains(group, phrase))
+        if ((m_removed && m_removed->Contains(cells)) || (m_keptAside && m_keptAside->Contains(cells))
+            || m_taken.Contains(cells))
             return;
+        // At least a group and a phrase, even when the file left them out.
+        const qsizetype count = qMax(qsizetype(2), qsizetype(cells.size()));
         QStringList row;
-        row.reserve(cells);
-        for (int c = 0; c < cells; ++c)
-            row << cell(c).toString();
-        m_taken.Insert(row.at(0), row.at(1));
+        row.reserve(count);
+        for (qsizetype c = 0; c < count; ++c)
+            row << CellOf(cells, c).toString();
+        m_taken.Insert(row);
         out.Rows.push_back(std::move(row));
         if (!m_indexed && out.Rows.size() > kMaxCandidates) {
             BuildIndex();
-            DropHeld(out, [&](const QStringList &r) { return ListRowOf(r.at(0), r.at(1)) >= 0; });
+            out.Rows.erase(std::remove_if(out.Rows.begin(), out.Rows.end(),
+                                          [&](const QStringList &r) { return ListRowOf(ViewsOf(r)) >= 0; }),
+                           out.Rows.end());
         }
     }
 
@@ -159,9 +202,10 @@ public:
             row.resize(qMax(row.size(), qsizetype(out.Columns)));
         if (m_indexed || out.Rows.empty())
             return;
-        // The candidates' phrase lengths first: a list row of another length
-        // is passed over without reading its texts (a text read back keeps
-        // its length).
+        // Until the list is indexed, the candidates are the rows taken, in
+        // the order they were. The candidates' phrase lengths first: a list
+        // row of another length is passed over without reading its texts (a
+        // text read back keeps its length).
         std::vector<quint64> lengths(kLengthWords, 0);
         bool longer = false;
         for (const QStringList &r : out.Rows) {
@@ -171,31 +215,44 @@ public:
             else
                 longer = true;
         }
-        TEntrySet held;
+        std::vector<bool> held(out.Rows.size(), false);
+        TReadBackRow readBack;
         for (int i = 0; i < m_rows; ++i) {
             const qsizetype len = m_list.AllCellView(1, i).size();
             if (len < qsizetype(kLengthWords * 64) ? !(lengths[size_t(len) / 64] >> (len % 64) & 1) : !longer)
                 continue;
-            const TReadBack group(m_list.AllCellView(0, i));
-            const TReadBack phrase(m_list.AllCellView(1, i));
-            if (m_taken.Contains(group.View(), phrase.View()))
-                held.Insert(group.Text(), phrase.Text());
+            const qsizetype at = m_taken.IndexOf(readBack.Of(m_list, i));
+            if (at >= 0)
+                held[size_t(at)] = true;
         }
-        DropHeld(out, [&](const QStringList &r) { return held.Contains(r.at(0), r.at(1)); });
+        size_t kept = 0;
+        for (size_t k = 0; k < out.Rows.size(); ++k)
+            if (!held[k])
+                out.Rows[kept++] = std::move(out.Rows[k]);
+        out.Rows.resize(kept);
     }
 
 private:
     static constexpr size_t kMaxCandidates = 65536;
     static constexpr size_t kLengthWords = 1024;   // phrase lengths below 65 536, a bit each
 
-    bool IsListRow(int i, QStringView group, QStringView phrase) const
+    // Whether the list's row i, read back, is the file's row, every cell.
+    bool IsListRow(int i, TRowView cells) const
     {
-        return ReadsBackAs(m_list.AllCellView(1, i), phrase) && ReadsBackAs(m_list.AllCellView(0, i), group);
+        // The phrase first, which tells most rows apart.
+        if (!ReadsBackAs(m_list.AllCellView(1, i), CellOf(cells, 1)))
+            return false;
+        const qsizetype n = qMax(qsizetype(m_list.ColumnCount()), qsizetype(cells.size()));
+        for (qsizetype c = 0; c < n; ++c)
+            if (c != 1 && !ReadsBackAs(m_list.AllCellView(int(c), i), CellOf(cells, c)))
+                return false;
+        return true;
     }
 
-    quint32 ListHash(int i) const
+    TRowView ViewsOf(const QStringList &row)
     {
-        return TEntrySet::HashOf(TReadBack(m_list.AllCellView(0, i)).View(), TReadBack(m_list.AllCellView(1, i)).View());
+        m_views.assign(row.cbegin(), row.cend());
+        return m_views;
     }
 
     void BuildIndex()
@@ -203,38 +260,30 @@ private:
         // The hashes first, in one pass; then each put in, with the slot of
         // a later one asked for ahead, so that the index's memory is not
         // waited on row by row.
+        TReadBackRow readBack;
         std::vector<quint32> hashes(static_cast<size_t>(m_rows));
         for (int i = 0; i < m_rows; ++i)
-            hashes[size_t(i)] = ListHash(i);
+            hashes[size_t(i)] = RowHash(readBack.Of(m_list, i));
         m_index.Reserve(size_t(m_rows));
         constexpr int ahead = 16;
         for (int i = 0; i < m_rows; ++i) {
             if (i + ahead < m_rows)
                 m_index.Prefetch(hashes[size_t(i + ahead)]);
             size_t slot = 0;
-            // A list may hold an entry twice; once in the index is enough.
+            // A list may hold a row twice; once in the index is enough.
             if (!m_index.Find(
-                    hashes[size_t(i)],
-                    [&](size_t at) { return IsListRow(int(at), m_list.AllCellView(0, i), m_list.AllCellView(1, i)); },
-                    slot))
+                    hashes[size_t(i)], [&](size_t at) { return IsListRow(int(at), readBack.Of(m_list, i)); }, slot))
                 m_index.Put(slot, hashes[size_t(i)], size_t(i));
         }
         m_indexed = true;
     }
 
-    int ListRowOf(QStringView group, QStringView phrase) const
+    int ListRowOf(TRowView cells) const
     {
         size_t slot = 0;
-        if (!m_index.Find(TEntrySet::HashOf(group, phrase), [&](size_t at) { return IsListRow(int(at), group, phrase); },
-                          slot))
+        if (!m_index.Find(RowHash(cells), [&](size_t at) { return IsListRow(int(at), cells); }, slot))
             return -1;
         return int(m_index.PositionAt(slot));
-    }
-
-    template <class Held>
-    static void DropHeld(TIncomingRows &out, const Held &held)
-    {
-        out.Rows.erase(std::remove_if(out.Rows.begin(), out.Rows.end(), held), out.Rows.end());
     }
 
     const TGridData &m_list;
@@ -243,8 +292,9 @@ private:
     const TEntrySet *m_keptAside;
     int m_next = 0;            // the list's row that the file's next row is compared with first
     bool m_indexed = false;
-    TPositionIndex m_index;    // the list's rows by entry (as read back), once indexed
-    TEntrySet m_taken;         // the entries taken so far, each once
+    TPositionIndex m_index;    // the list's rows (as read back), once indexed
+    TEntrySet m_taken;         // the rows taken so far, each once
+    std::vector<QStringView> m_views;
 };
 
 // The file read whole into a grid: for a file whose cells are not in the
@@ -259,9 +309,12 @@ TIncomingRows IncomingFromLoadedFile(const QString &path, const TGridData &list,
     TIncomingRows out;
     out.Columns = qMax(2, theirs.ColumnCount());
     TIncomingFilter filter(list, removed, keptAside);
-    const int cols = theirs.ColumnCount();
-    for (int i = 0; i < theirs.AllRowCount(); ++i)
-        filter.Offer(cols, [&](int c) { return c < cols ? theirs.AllCellView(c, i) : QStringView(); }, out);
+    std::vector<QStringView> cells(size_t(qMax(0, theirs.ColumnCount())));
+    for (int i = 0; i < theirs.AllRowCount(); ++i) {
+        for (size_t c = 0; c < cells.size(); ++c)
+            cells[c] = theirs.AllCellView(int(c), i);
+        filter.Offer(cells, out);
+    }
     filter.Finish(out);
     return out;
 }
@@ -277,11 +330,15 @@ TIncomingRows EntriesToTakeIn(const QString &path, const TGridData &list, const 
     TIncomingFilter filter(list, removed, keptAside);
     TIncomingRows out;
     std::vector<QString> cells(2);
+    std::vector<QStringView> views;
     int row = -1;
     int lastCol = -1;
     int used = 0;   // cells of the row gathered so far
     bool ordered = true;
-    auto judge = [&] { filter.Offer(used, [&](int c) { return QStringView(cells[size_t(c)]); }, out); };
+    auto judge = [&] {
+        views.assign(cells.cbegin(), cells.cbegin() + used);
+        filter.Offer(views, out);
+    };
     int cols = 2;
     ReadGridFileCells(
         path,
@@ -375,10 +432,15 @@ bool TSavedListFile::Unchanged() const
 
 void TSavedListFile::NoteRemoved(const QStringList &cells)
 {
-    // Kept as the file gives the entry back, which is what it is matched
+    // Kept as the file gives the row back, which is what it is matched
     // with.
-    if (!AllBlank(int(cells.size()), [&](int c) { return QStringView(cells.at(c)); }))
-        m_removed.Insert(GridReadBackText(cells.value(0)), GridReadBackText(cells.value(1)));
+    if (AllBlank(cells))
+        return;
+    QStringList readBack;
+    readBack.reserve(cells.size());
+    for (const QString &cell : cells)
+        readBack << GridReadBackText(cell);
+    m_removed.Insert(readBack);
 }
 
 QString TSavedListFile::KeepUnreadableAtStart(const std::exception &why)
@@ -466,7 +528,7 @@ void TSavedListFile::TakeIn(const TGridData &list, const TAppendRows &append, st
     if (in.Rows.empty())
         return;
     if (GridFits(qMax(list.ColumnCount(), in.Columns),
-                 DataFormShared::RowsAfterAppending(list, qint64(in.Rows.size())))) {
+                 DataFormShared::RowsAfterTakingIn(list, qint64(in.Rows.size())))) {
         append(in);
         return;
     }
@@ -482,7 +544,7 @@ void TSavedListFile::TakeIn(const TGridData &list, const TAppendRows &append, st
         aside.AppendRow(row);
     const QString kept = WriteAside(m_path, OtherCopySuffix(), aside.SaveToBytes(TGridRows::All));
     for (const QStringList &row : in.Rows)
-        m_keptAside.Insert(row.at(0), row.at(1));
+        m_keptAside.Insert(row);
     notes.push_back({QStringLiteral("Another copy of Quellbrook saved %1 saved searches that do not fit into this "
                                     "list. They have been written to \"%2\" and are kept there.")
                          .arg(in.Rows.size())

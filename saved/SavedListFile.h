@@ -5,13 +5,16 @@
 // every copy takes. Plain data in and out, no widget: the window only calls
 // it, and tests and benchmarks use it without a window.
 //
-// The rule: before a write, every entry (group and phrase, compared whole)
-// that the file on disk holds is taken into the list, unless the list holds
-// it, this window removed it since it last read or wrote the file, or this
-// window kept it aside before. So another copy's additions, and entries put
-// back by a backup restored over the file, are never lost; this window's own
-// deletions stay deleted; another copy's deletion is undone, since a copy
-// cannot tell it from a file replaced by an older one.
+// The rule: before a write, every row that the file on disk holds (an entry:
+// all its cells, compared whole) is taken into the list, unless the list
+// holds it, this window removed it since it last read or wrote the file, or
+// this window kept it aside before. So another copy's additions, and entries
+// put back by a backup restored over the file, are never lost; this window's
+// own deletions stay deleted; another copy's deletion is undone, since a
+// copy cannot tell it from a file replaced by an older one. Two rows are one
+// entry when they are equal in every cell, the shorter one padded with blank
+// cells; rows that share their group and phrase but differ in another cell
+// are two. A row every cell of which is blank is no entry.
 #include "platform/Dialogs.h"
 #include "platform/FileIO.h"
 #include "platform/PositionIndex.h"
@@ -22,44 +25,51 @@
 
 #include <exception>
 #include <functional>
-#include <utility>
+#include <span>
 #include <vector>
 
 class TGridData;
 
-// A set of entries, each a group and a phrase, compared whole. The texts are
-// held (shared with the list they came from); found by a hash of both.
+// One row's cells, group first, phrase second, viewed for a lookup without
+// copies; the cells past its end are blank.
+using TRowView = std::span<const QStringView>;
+
+// A set of rows, each compared whole: equal in every cell, the shorter row
+// padded with blank cells. The texts are held (shared with the list they
+// came from); found by a hash of the cells up to the last one not empty.
 class TEntrySet {
 public:
-    // Adds the entry; false when the set held it already.
-    bool Insert(const QString &group, const QString &phrase);
-    bool Contains(QStringView group, QStringView phrase) const;
-    qsizetype Size() const { return qsizetype(m_entries.size()); }
+    // Adds the row; false when the set held it already.
+    bool Insert(const QStringList &cells);
+    bool Contains(TRowView cells) const { return IndexOf(cells) >= 0; }
+    // The place of the row among those inserted, in the order they were;
+    // -1 when the set does not hold it.
+    qsizetype IndexOf(TRowView cells) const;
+    qsizetype Size() const { return qsizetype(m_rows.size()); }
     void Clear();
 
-    static quint32 HashOf(QStringView group, QStringView phrase);
-
 private:
-    bool Find(quint32 hash, QStringView group, QStringView phrase, size_t &slot) const;
+    template <class Row>
+    bool Find(quint32 hash, const Row &cells, size_t &slot) const;
 
-    std::vector<std::pair<QString, QString>> m_entries;
+    std::vector<QStringList> m_rows;
     TPositionIndex m_index;
 };
 
 // The entries of the file on disk that the list lacks: each row whole (all
-// the file's columns, group first, phrase second), in file order, each entry
+// the file's columns, group first, phrase second), in file order, each row
 // once.
 struct TIncomingRows {
     int Columns = 2;
     std::vector<QStringList> Rows;
 };
 
-// Reads the data file at path and returns the rows whose entries `list`
-// holds in none of its rows (hidden ones included) and that are not in
-// `removed` or `keptAside` (each set may be null). A row every cell of which
-// is blank is no entry and never taken. The list's texts are compared as the
-// file gives them back once written (GridReadBackText), the sets' entries
-// are held in that form.
+// Reads the data file at path and returns the rows that `list` holds in none
+// of its rows (hidden ones included) and that are not in `removed` or
+// `keptAside` (each set may be null), each compared whole, every cell. A row
+// every cell of which is blank is no entry and never taken. The list's texts
+// are compared as the file gives them back once written (GridReadBackText),
+// the sets' rows are held in that form.
 // Costs one read of the file, in blocks, and one pass over the list; only the
 // rows taken are kept. Throws EFileError when the file is refused or cannot
 // be read.

@@ -505,18 +505,39 @@ private Q_SLOTS:
     }
 
     // Another program rewrote a three-column data file with rows of its
-    // own, the last a group with a blank phrase: the next Add keeps every
-    // cell of them, in the list and in the file. A two-column list takes
-    // the file's third column.
+    // own, the last a group with a blank phrase, or with rows that share
+    // their group and phrase and differ only in the third cell: the next Add
+    // keeps every cell of them, in the list and in the file. A two-column
+    // list takes the file's third column. A row this window deleted stays
+    // out, and its twin in the third cell, which the other program added,
+    // comes in.
     void anotherWritersRowsComeInWhole_data()
     {
         QTest::addColumn<int>("columns");
-        QTest::newRow("three columns") << 3;
-        QTest::newRow("two columns") << 2;
+        QTest::addColumn<QList<QStringList>>("start");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<QList<QStringList>>("theirs");
+        QTest::addColumn<QList<QStringList>>("taken");
+        const QList<QStringList> start{{"g", "one", "x1"}};
+        const QList<QStringList> own{{"a", "new1", "c1"}, {"", "new2", "c2"}, {"h", "", "c3"}};
+        const QList<QStringList> pairs{{"g", "p", "x1"}, {"g", "p", "x2"}, {"", "", "y1"},
+                                       {"", "", "y2"}, {"h", "", "z1"}, {"h", "", "z2"}};
+        for (int columns : {3, 2}) {
+            QTest::addRow("their own rows, %d columns", columns) << columns << start << 0 << own << own;
+            QTest::addRow("rows that differ only in the third cell, %d columns", columns)
+                << columns << start << 0 << pairs << pairs;
+        }
+        QTest::newRow("a deleted row's twin in the third cell")
+            << 3 << QList<QStringList>{{"g", "one", "x1"}, {"g", "p", "x1"}} << 2
+            << QList<QStringList>{{"g", "p", "x2"}} << QList<QStringList>{{"g", "p", "x2"}};
     }
     void anotherWritersRowsComeInWhole()
     {
         QFETCH(int, columns);
+        QFETCH(QList<QStringList>, start);
+        QFETCH(int, deleted);
+        QFETCH(QList<QStringList>, theirs);
+        QFETCH(QList<QStringList>, taken);
         auto fileOf = [&](const QList<QStringList> &rows, int cols) {
             TGridData g;
             g.SetColumnCount(cols);
@@ -525,23 +546,81 @@ private Q_SLOTS:
                 g.AppendRow(row);
             return g.SaveToBytes(TGridRows::All);
         };
-        const QList<QStringList> start{{"g", "one", "x1"}};
-        const QList<QStringList> theirs{{"a", "new1", "c1"}, {"", "new2", "c2"}, {"h", "", "c3"}};
         Session s;
         WriteFileBytes(s.DataFile(), fileOf(start, columns));
         TDataForm *f = s.Create();
         QCOMPARE(f->DataGrid->ColumnCount(), columns);
-        WriteFileBytes(s.DataFile(), fileOf(start + theirs, 3));
+        // The other program read the file as this window did, and wrote it
+        // again in three columns with its rows added.
+        QList<QStringList> read;
+        for (const QStringList &row : start)
+            read << row.mid(0, columns) + QStringList(3 - columns, QString());
+        QList<QStringList> expected = read;
+        if (deleted > 0) {
+            expected.removeAt(deleted - 1);
+            f->DataGrid->SelectRows(deleted, deleted);
+            f->WordDeleteSelectedMIClick();
+        }
+        WriteFileBytes(s.DataFile(), fileOf(read + theirs, 3));
         f->WordEdit->setText(QStringLiteral("red shoes"));
         f->AddWordBtnClick();
         QVERIFY(s.Dialogs.Log.isEmpty());
 
-        QList<QStringList> expected{{"g", "one", columns == 3 ? "x1" : ""}, {"", "red shoes", ""}};
-        expected += theirs;
+        expected << QStringList{"", "red shoes", ""};
+        expected += taken;
         TGrid written;
         written.LoadFromFile(s.DataFile());
         for (const TGrid *g : std::initializer_list<const TGrid *>{&written, f->DataGrid}) {
             QCOMPARE(g->ColumnCount(), 3);
+            QList<QStringList> rows;
+            for (int i = 0; i < g->AllRowCount(); ++i)
+                rows << QStringList{g->AllCells(0, i), g->AllCells(1, i), g->AllCells(2, i)};
+            QCOMPARE(rows, expected);
+        }
+    }
+
+    // Another program's rows taken in on Ok by a window whose list holds a
+    // single row with a blank phrase: a row of blanks is no entry and the
+    // first row fills it; a group or a third cell beside the blank phrase is
+    // an entry and stays. Rows with blank phrases that come in are each
+    // kept.
+    void rowsTakenInKeepTheListsOnlyRow_data()
+    {
+        QTest::addColumn<QStringList>("start");
+        QTest::addColumn<QList<QStringList>>("theirs");
+        QTest::addColumn<QList<QStringList>>("expected");
+        const QList<QStringList> theirs{{"h", "", "z1"}, {"h", "", "z2"}, {"a", "new1", "c1"}};
+        QTest::newRow("a row of blanks") << QStringList{" ", "", ""} << theirs << theirs;
+        QTest::newRow("a group and a blank phrase")
+            << QStringList{"g", "", ""} << theirs << QList<QStringList>{{"g", "", ""}} + theirs;
+        QTest::newRow("a third cell beside a blank phrase")
+            << QStringList{"", "", "x"} << theirs << QList<QStringList>{{"", "", "x"}} + theirs;
+    }
+    void rowsTakenInKeepTheListsOnlyRow()
+    {
+        QFETCH(QStringList, start);
+        QFETCH(QList<QStringList>, theirs);
+        QFETCH(QList<QStringList>, expected);
+        auto fileOf = [&](const QList<QStringList> &rows) {
+            TGridData g;
+            g.SetColumnCount(3);
+            g.SetRowCount(1);
+            for (const QStringList &row : rows)
+                g.AppendRow(row);
+            return g.SaveToBytes(TGridRows::All);
+        };
+        Session s;
+        WriteFileBytes(s.DataFile(), fileOf({start}));
+        TDataForm *f = s.Create();
+        QCOMPARE(f->DataGrid->AllRowCount(), 1);
+        WriteFileBytes(s.DataFile(), fileOf(QList<QStringList>{start} + theirs));
+        f->WordEdit->setText(QStringLiteral("chosen"));
+        f->OkBtnClick();
+        QVERIFY(s.Dialogs.Log.isEmpty());
+
+        TGrid written;
+        written.LoadFromFile(s.DataFile());
+        for (const TGrid *g : std::initializer_list<const TGrid *>{&written, f->DataGrid}) {
             QList<QStringList> rows;
             for (int i = 0; i < g->AllRowCount(); ++i)
                 rows << QStringList{g->AllCells(0, i), g->AllCells(1, i), g->AllCells(2, i)};

@@ -23,13 +23,22 @@
 
 namespace {
 
-// "group|phrase" entries as data file lines, from row 1 on.
+// The columns of "group|phrase|..." rows: at least a group and a phrase.
+int ColumnsOf(const QStringList &entries)
+{
+    qsizetype cols = 2;
+    for (const QString &e : entries)
+        cols = qMax(cols, e.count(QLatin1Char('|')) + 1);
+    return int(cols);
+}
+
+// "group|phrase|..." rows as data file lines, from row 1 on.
 QString CellLines(const QStringList &entries)
 {
     QString out;
     for (int i = 0; i < entries.size(); ++i) {
         const QStringList parts = entries.at(i).split(QLatin1Char('|'));
-        for (int col = 0; col < 2; ++col)
+        for (int col = 0; col < parts.size(); ++col)
             if (!parts.value(col).isEmpty())
                 out += QStringLiteral("%1,%2,%3\n").arg(col).arg(i + 1).arg(parts.value(col));
     }
@@ -38,12 +47,13 @@ QString CellLines(const QStringList &entries)
 
 QString FileText(const QStringList &entries)
 {
-    return QStringLiteral("2,%1\n").arg(entries.size() + 1) + CellLines(entries);
+    return QStringLiteral("%1,%2\n").arg(ColumnsOf(entries)).arg(entries.size() + 1) + CellLines(entries);
 }
 
 void Fill(TGridData &list, const QStringList &entries)
 {
     list.Clear();
+    list.SetColumnCount(ColumnsOf(entries));
     list.SetRowCount(1);
     for (const QString &e : entries)
         list.AppendRow(e.split(QLatin1Char('|')));
@@ -52,11 +62,22 @@ void Fill(TGridData &list, const QStringList &entries)
 TEntrySet SetOf(const QStringList &entries)
 {
     TEntrySet set;
-    for (const QString &e : entries) {
-        const QStringList parts = e.split(QLatin1Char('|'));
-        set.Insert(parts.at(0), parts.at(1));
-    }
+    for (const QString &e : entries)
+        set.Insert(e.split(QLatin1Char('|')));
     return set;
+}
+
+// The rows taken in, each as "group|phrase|...", every cell of the file's
+// columns.
+QStringList Taken(const TIncomingRows &in)
+{
+    QStringList out;
+    for (const QStringList &row : in.Rows) {
+        if (row.size() != in.Columns)
+            return {QStringLiteral("a row of %1 cells in a file of %2 columns").arg(row.size()).arg(in.Columns)};
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 QStringList EntriesOf(const TGridData &list)
@@ -65,6 +86,27 @@ QStringList EntriesOf(const TGridData &list)
     for (int i = 0; i < list.AllRowCount(); ++i)
         out << list.AllCells(0, i) + QLatin1Char('|') + list.AllCells(1, i);
     return out;
+}
+
+// Every row of a list, each as "group|phrase|...", every cell.
+QStringList RowsOf(const TGridData &list)
+{
+    QStringList out;
+    for (int i = 0; i < list.AllRowCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < list.ColumnCount(); ++c)
+            cells << list.AllCells(c, i);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QStringList FileRows(const QString &path)
+{
+    TGridData g;
+    g.Clear();
+    g.LoadFromFile(path);
+    return RowsOf(g);
 }
 
 QStringList FileEntries(const QString &path)
@@ -165,6 +207,29 @@ private Q_SLOTS:
         QTest::newRow("a phrase with a line break")
             << QStringList{"|two\nlines"} << none << none
             << QStringLiteral("2,3\n1,1,two\blines\n1,2,three\blines\n") << QStringList{"|three\nlines"};
+        // Rows are compared whole: rows that share their group and phrase
+        // but differ in a later cell are as many entries.
+        const QStringList pairs{"g|p|x1", "g|p|x2", "||y1", "||y2", "h||z1", "h||z2"};
+        QTest::newRow("rows that differ only in the third cell")
+            << QStringList{"g|one|x0"} << none << none << FileText(QStringList{"g|one|x0", " |  | "} + pairs)
+            << pairs;
+        QTest::newRow("rows that differ only in the third cell, the list holding the first of each, in order")
+            << QStringList{"g|p|x1", "||y1", "h||z1"} << none << none << FileText(pairs)
+            << QStringList{"g|p|x2", "||y2", "h||z2"};
+        QTest::newRow("rows that differ only in the third cell, the list holding the first of each, out of order")
+            << QStringList{"g|p|x1", "||y1", "h||z1"} << none << none
+            << FileText(QStringList(pairs.crbegin(), pairs.crend())) << QStringList{"h||z2", "||y2", "g|p|x2"};
+        QTest::newRow("a list row padded with blank cells to the file's width")
+            << QStringList{"g|p", "|q"} << none << none << FileText({"g|p|", "g|p|x", "|q"}) << QStringList{"g|p|x"};
+        QTest::newRow("a file row padded with blank cells to the list's width")
+            << QStringList{"g|p|x", "|q|"} << none << none << FileText({"g|p", "|q"}) << QStringList{"g|p"};
+        QTest::newRow("a removed row's twin in the third cell comes in")
+            << none << QStringList{"g|p|x1"} << none << FileText({"g|p|x1", "g|p|x2"}) << QStringList{"g|p|x2"};
+        QTest::newRow("a row kept aside before: its twin in the third cell comes in")
+            << none << none << QStringList{"g|p|x1"} << FileText({"g|p|x1", "g|p|x2"}) << QStringList{"g|p|x2"};
+        QTest::newRow("a third cell the file gives back changed")
+            << QStringList{"g|p|back\bspace", "g|p|lone\rcr"} << none << none
+            << FileText({"g|p|lone\tcr", "g|p|back\bspace", "g|p|back"}) << QStringList{"g|p|back"};
     }
     void entriesToTakeIn()
     {
@@ -181,33 +246,38 @@ private Q_SLOTS:
         const TEntrySet removedSet = SetOf(removed);
         const TEntrySet keptSet = SetOf(kept);
         const TIncomingRows in = EntriesToTakeIn(path, grid, &removedSet, &keptSet);
-        QStringList got;
-        for (const QStringList &row : in.Rows) {
-            QCOMPARE(row.size(), 2);
-            got << row.at(0) + QLatin1Char('|') + row.at(1);
-        }
-        QCOMPARE(got, taken);
+        // Every row with the file's columns, as its count line gives them.
+        QCOMPARE(in.Columns, qMax(2, GridReadInt(disk)));
+        QCOMPARE(Taken(in), taken);
     }
 
     // The file holds the list in another order (another copy sorted it),
     // with a few entries of its own among them: more rows out of order than
-    // are judged at the end, so the list is looked up by hash.
+    // are judged at the end, so the list is looked up by hash. In three
+    // columns, the file's own entries are twins of the list's rows that
+    // differ only in the third cell.
     void listInAnotherOrder_data()
     {
         QTest::addColumn<int>("entries");
-        QTest::newRow("a few rows") << 10;
-        QTest::newRow("more rows than are judged at the end") << 70000;
+        QTest::addColumn<bool>("third");
+        QTest::newRow("a few rows") << 10 << false;
+        QTest::newRow("more rows than are judged at the end") << 70000 << false;
+        QTest::newRow("a few rows, twins in the third cell") << 10 << true;
+        QTest::newRow("more rows than are judged at the end, twins in the third cell") << 70000 << true;
     }
     void listInAnotherOrder()
     {
         QFETCH(int, entries);
+        QFETCH(bool, third);
+        const QString cell = third ? QStringLiteral("|x") : QString();
         QStringList list;
         for (int i = 0; i < entries; ++i)
-            list << QStringLiteral("g%1|phrase %2").arg(i % 7).arg(i);
+            list << QStringLiteral("g%1|phrase %2").arg(i % 7).arg(i) + cell;
         // One that the file gives back with a line feed for its U+0008.
-        list[entries / 3] = QStringLiteral("g|back\bspace");
+        list[entries / 3] = QStringLiteral("g|back\bspace") + cell;
         QStringList disk(list.crbegin(), list.crend());
-        const QStringList added{"|new one", "x|new two", "|new three"};
+        const QStringList added = third ? QStringList{"g1|phrase 1|y", "g|back\bspace|y", "g2|phrase 2|"}
+                                        : QStringList{"|new one", "x|new two", "|new three"};
         disk.insert(1, added.at(0));
         disk.insert(entries / 2, added.at(1));
         disk << added.at(2);
@@ -216,37 +286,42 @@ private Q_SLOTS:
         WriteFileBytes(path, EncodeWithBom(FileText(disk), TTextEncoding::Utf16LE));
         TGridData grid;
         Fill(grid, list);
-        const TIncomingRows in = EntriesToTakeIn(path, grid, nullptr, nullptr);
-        QStringList got;
-        for (const QStringList &row : in.Rows)
-            got << row.at(0) + QLatin1Char('|') + row.at(1);
-        QCOMPARE(got, added);
+        QStringList read = added;
+        read.replaceInStrings(QStringLiteral("\b"), QStringLiteral("\n"));
+        QCOMPARE(Taken(EntriesToTakeIn(path, grid, nullptr, nullptr)), read);
     }
 
     // Another writer's rows in a file of three columns come in with every
-    // cell, the last row too, also a row with a group and a blank phrase:
-    // into the list when it has room, into the kept file when it has not.
+    // cell, the last row too, also a row with a group and a blank phrase,
+    // and each of rows that differ only in the third cell: into the list
+    // when it has room, into the kept file when it has not.
     void rowsComeInWhole_data()
     {
         QTest::addColumn<bool>("room");
-        QTest::newRow("into the list") << true;
-        QTest::newRow("into the kept file, past the limit") << false;
+        QTest::addColumn<QStringList>("theirs");
+        const QStringList own{"a|new1|c1", "|new2|c2", "h||c3"};
+        const QStringList pairs{"g|p|x1", "g|p|x2", "||y1", "||y2", "h||z1", "h||z2"};
+        QTest::newRow("into the list") << true << own;
+        QTest::newRow("into the kept file, past the limit") << false << own;
+        QTest::newRow("rows that differ only in the third cell, into the list") << true << pairs;
+        QTest::newRow("rows that differ only in the third cell, into the kept file") << false << pairs;
     }
     void rowsComeInWhole()
     {
         QFETCH(bool, room);
+        QFETCH(QStringList, theirs);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
-        WriteFileBytes(path, EncodeWithBom(QStringLiteral("3,5\n0,1,g\n1,1,one\n2,1,x1\n0,2,a\n1,2,new1\n2,2,c1\n"
-                                                          "1,3,new2\n2,3,c2\n0,4,h\n2,4,c3\n"),
-                                           TTextEncoding::Utf16LE));
         TGridData list;
         list.Clear();
         list.SetColumnCount(room ? 2 : 3);
         // Past the limit: three columns, every row the data file can hold.
         list.SetRowCount(room ? 1 : int(kMaxGridCells / 3));
-        list.AppendRow({QStringLiteral("g"), QStringLiteral("one"), QStringLiteral("x1")});
-        const std::vector<QStringList> theirs{{"a", "new1", "c1"}, {"", "new2", "c2"}, {"h", "", "c3"}};
+        const QString own = room ? QStringLiteral("g|one") : QStringLiteral("g|one|x1");
+        list.AppendRow(own.split(QLatin1Char('|')));
+        // The other writer's file: the list's own row as the list holds it,
+        // then the rows it added, in three columns.
+        WriteFileBytes(path, EncodeWithBom(FileText(QStringList{own} + theirs), TTextEncoding::Utf16LE));
 
         TSavedListFile file(path);
         TIncomingRows appended;
@@ -255,7 +330,7 @@ private Q_SLOTS:
         if (room) {
             QVERIFY(notes.empty());
             QCOMPARE(appended.Columns, 3);
-            QCOMPARE(appended.Rows, theirs);
+            QCOMPARE(Taken(appended), theirs);
             return;
         }
         QVERIFY(appended.Rows.empty());
@@ -266,10 +341,40 @@ private Q_SLOTS:
         aside.Clear();
         aside.LoadFromFile(dir.filePath(kept.first()));
         QCOMPARE(aside.ColumnCount(), 3);
-        std::vector<QStringList> rows;
-        for (int i = 0; i < aside.AllRowCount(); ++i)
-            rows.push_back({aside.AllCells(0, i), aside.AllCells(1, i), aside.AllCells(2, i)});
-        QCOMPARE(rows, theirs);
+        QCOMPARE(RowsOf(aside), theirs);
+    }
+
+    // This window removed one of two rows that differ only in the third
+    // cell, a text the file gives back changed or not, while another copy
+    // added the other: the next write takes the other in, and the removed
+    // one stays out.
+    void removedRowsTwinComesIn_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a plain text") << QStringLiteral("plain");
+        QTest::newRow("U+0008 without a line break") << QStringLiteral("back\bspace");
+        QTest::newRow("a lone CR") << QStringLiteral("lone\rcr");
+    }
+    void removedRowsTwinComesIn()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
+        TSavedListFile file(path);
+        TGridData list;
+        Fill(list, {QStringLiteral("g|p|") + text, QStringLiteral("|one|")});
+        AddAndSave(file, list, QStringLiteral("first"));
+
+        file.NoteRemoved({QStringLiteral("g"), QStringLiteral("p"), text});
+        list.RemoveRows(1, 1);
+        TGridData other;
+        other.LoadFromFile(path);
+        other.AppendRow({QStringLiteral("g"), QStringLiteral("p"), QStringLiteral("twin")});
+        other.SaveToFile(path, TGridRows::All);
+        AddAndSave(file, list, QStringLiteral("second"));
+        const QStringList rows{"|one|", "|first|", "|second|", "g|p|twin"};
+        QCOMPARE(RowsOf(list), rows);
+        QCOMPARE(FileRows(path), rows);
     }
 
     // A list holding texts that the file gives back changed, written, then
