@@ -44,19 +44,6 @@ QString LinkText(const QString &link)
     return n > 0 ? QFile::decodeName(QByteArray(text, int(n))) : QString();
 }
 
-// A field of a process's status file in kB ("VmRSS"), for /proc/<pid>; -1
-// when unreadable.
-qint64 StatusKiB(const QString &process, const QByteArray &field)
-{
-    QFile status(process + QStringLiteral("/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 // The main window of a run whose show handler does what a test asks.
 std::function<void()> g_onShow;
 struct EndingForm : TForm {
@@ -280,8 +267,8 @@ private Q_SLOTS:
         QVERIFY2(!helperExe.isEmpty(), qPrintable(helper));
         QVERIFY2(helperExe != LinkText(QStringLiteral("/proc/self/exe")),
                  qPrintable(QStringLiteral("the helper runs the program's own executable ") + helperExe));
-        const qint64 helperKiB = StatusKiB(helper, "VmRSS");
-        const qint64 programKiB = StatusKiB(QStringLiteral("/proc/self"), "VmRSS");
+        const qint64 helperKiB = ProcessStatusKiB(helper, "VmRSS");
+        const qint64 programKiB = ProcessStatusKiB(QStringLiteral("/proc/self"), "VmRSS");
         QVERIFY2(helperKiB > 0 && helperKiB * 4 < programKiB,
                  qPrintable(QStringLiteral("resident: helper %1 KiB, program %2 KiB").arg(helperKiB).arg(programKiB)));
 

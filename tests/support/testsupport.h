@@ -78,3 +78,7 @@ QByteArray ReadFileBytes(const QString &path);
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
 // Path of a fixture in tests/data.
 QString TestData(const QString &name);
+// A field of a process's status file in kB ("VmRSS", "VmHWM"), for the
+// process's folder in /proc ("/proc/self", "/proc/<pid>"); -1 when
+// unreadable.
+qint64 ProcessStatusKiB(const QString &process, const QByteArray &field);
