@@ -4,27 +4,28 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <cerrno>
-#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 extern char **environ;
 
 int TMisc::WaitLimitMs = 5000;
+QString TMisc::HandOffHelper;
 
 namespace {
 
@@ -51,179 +52,105 @@ int OpenPidFd(pid_t pid)
     return -1;
 }
 
-// Everything the hand-off process needs, made before it is forked: from the
-// fork on it may only make the calls a signal handler may make (the program
-// has other threads, whose locks the fork copies as they stand), so it
-// allocates nothing, quotes nothing and looks nothing up.
-struct THandOff {
-    std::vector<QByteArray> Text;   // owns every string the arrays point at
-    std::vector<char *> Argv;       // three a call: the opener's path, its argument, null
-    std::vector<int> LimitMs;       // one a call
-    std::vector<char *> Env;        // the environment, null-terminated
-    pid_t Running = 0;              // the program's opener within its limit, or 0
-    int RunningFd = -1;             // a pidfd of it of our own, or -1
-    int RunningMs = 0;              // what is left of its limit
-    int NullFd = -1;                // /dev/null, above the standard streams
-    int OpenMax = 0;
-};
-
-qint64 NowMs()
+// The calls for the hand-off helper, three NUL-ended fields each (its
+// limit, the opener's path, its argument), in a file of their own that is
+// no file of the program's: the helper reads it as its standard input, so
+// the program never waits for the helper to read. A descriptor above 3
+// (so that placing the helper's descriptors 0 to 3 overwrites none of
+// those it copies from), closed on exec; -1 with errno set when none.
+int CallsFile(const QByteArray &bytes)
 {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-void Nap()
-{
-    const timespec t{0, kPollMs * 1000000L};
-    ::nanosleep(&t, nullptr);
-}
-
-// Closes first..last where the system allows it in one call, else one by one.
-void CloseRange(int first, int last, int openMax)
-{
-    if (first > last)
-        return;
-#ifdef SYS_close_range
-    if (::syscall(SYS_close_range, unsigned(first), unsigned(last), 0) == 0)
-        return;
-#endif
-    for (int fd = first; fd <= last && fd < openMax; ++fd)
-        ::close(fd);
-}
-
-// Reaps every opener of the hand-off process that has ended, those past
-// their limit too; true when `pid` was among them or none is left.
-bool ReapEnded(pid_t pid)
-{
-    bool ended = false;
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(-1, &status, WNOHANG);
-        if (r > 0) {
-            ended = ended || r == pid;
-            continue;
-        }
-        if (r < 0 && errno == EINTR)
-            continue;
-        // 0: the others still run. ECHILD: none left, also when SIGCHLD is
-        // ignored and the system reaps them itself.
-        return ended || (r < 0 && errno == ECHILD);
-    }
-}
-
-// The program's opener is no child of the hand-off process: its pidfd says
-// when it ends, or else whether its process is still there.
-void WaitForProgramOpener(const THandOff &h)
-{
-    if (h.Running <= 0)
-        return;
-    const qint64 until = NowMs() + h.RunningMs;
-    if (h.RunningFd >= 0) {
-        pollfd ended{h.RunningFd, POLLIN, 0};
-        qint64 left;
-        while ((left = until - NowMs()) > 0 && ::poll(&ended, 1, int(left)) < 0 && errno == EINTR) {
-        }
-        ::close(h.RunningFd);
-        return;
-    }
-    while (NowMs() < until && ::kill(h.Running, 0) == 0)
-        Nap();
-}
-
-// The hand-off process: starts the calls one after another, each when the
-// one before has ended or used up its limit, and goes once the last has
-// been started; that one, like any opener past its limit, runs on by
-// itself, and there is nothing left to keep order with.
-[[noreturn]] void RunHandOff(const THandOff &h)
-{
-    // Its own session, so that nothing aimed at the program's process group
-    // reaches it; none of the program's signal handlers; the standard
-    // streams on /dev/null, as for every opener, and nothing else open but
-    // the pidfd of the opener it waits for first. The signal mask stays as
-    // the program's, as it does for the openers the queue starts.
-    ::setsid();
-    for (int sig = 1; sig < NSIG; ++sig) {
-        struct sigaction old = {};
-        if (::sigaction(sig, nullptr, &old) != 0)
-            continue;
-        const bool caught = (old.sa_flags & SA_SIGINFO) || (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN);
-        if (caught) {
-            struct sigaction dfl = {};
-            dfl.sa_handler = SIG_DFL;
-            ::sigemptyset(&dfl.sa_mask);
-            ::sigaction(sig, &dfl, nullptr);
-        }
-    }
-    for (int fd = 0; fd <= 2; ++fd)
-        ::dup2(h.NullFd, fd);
-    if (h.RunningFd >= 0) {
-        CloseRange(3, h.RunningFd - 1, h.OpenMax);
-        CloseRange(h.RunningFd + 1, INT_MAX, h.OpenMax);
-    } else {
-        CloseRange(3, INT_MAX, h.OpenMax);
-    }
-
-    WaitForProgramOpener(h);
-    const size_t count = h.LimitMs.size();
-    for (size_t i = 0; i < count; ++i) {
-        char *const *argv = h.Argv.data() + 3 * i;
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::execve(argv[0], argv, h.Env.data());
-            _exit(127);
-        }
-        // An opener that could not be started is passed over: no window is
-        // left to say so.
-        if (pid < 0 || i + 1 == count)
-            continue;
-        const qint64 until = NowMs() + h.LimitMs[i];
-        while (!ReapEnded(pid) && NowMs() < until)
-            Nap();
-    }
-    _exit(0);
-}
-
-// Forks a go-between that forks the hand-off process and goes at once: the
-// hand-off process then belongs to the system rather than to the program,
-// and lives on when the program has gone. Returns once the hand-off process
-// has closed every descriptor it had from the program, so that no lock or
-// file of the program is held when the program has gone: 0, or why it
-// could not be made (an errno value).
-int StartHandOff(const THandOff &h)
-{
-    // Its write end goes with the rest of the program's descriptors.
-    int closed[2];
-#ifdef Q_OS_MACOS
-    if (::pipe(closed) != 0)
-        return errno;
-    ::fcntl(closed[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(closed[1], F_SETFD, FD_CLOEXEC);
+#ifdef Q_OS_LINUX
+    const int made = ::memfd_create("quellbrook-calls", MFD_CLOEXEC);
 #else
-    if (::pipe2(closed, O_CLOEXEC) != 0)
-        return errno;
+    QByteArray name = QFile::encodeName(QDir::tempPath()) + "/quellbrook-calls-XXXXXX";
+    const int made = ::mkstemp(name.data());
+    if (made >= 0)
+        ::unlink(name.constData());
 #endif
-    const pid_t between = ::fork();
-    if (between == 0) {
-        const pid_t handOff = ::fork();
-        if (handOff == 0)
-            RunHandOff(h);
-        _exit(handOff < 0 ? errno : 0);
+    if (made < 0)
+        return -1;
+    const int fd = ::fcntl(made, F_DUPFD_CLOEXEC, 4);
+    const int dupError = errno;
+    ::close(made);
+    if (fd < 0) {
+        errno = dupError;
+        return -1;
     }
-    const int forkError = between < 0 ? errno : 0;
-    ::close(closed[1]);
-    int status = 0;
-    pid_t r = between;
-    while (between > 0 && (r = ::waitpid(between, &status, 0)) < 0 && errno == EINTR) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int writeError = n < 0 ? errno : EIO;
+            ::close(fd);
+            errno = writeError;
+            return -1;
+        }
+        done += n;
     }
-    char none;
-    while (::read(closed[0], &none, 1) < 0 && errno == EINTR) {
+    if (::lseek(fd, 0, SEEK_SET) < 0) {
+        const int seekError = errno;
+        ::close(fd);
+        errno = seekError;
+        return -1;
     }
-    ::close(closed[0]);
-    if (forkError != 0)
-        return forkError;
-    return r == between && WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    return fd;
+}
+
+// Starts the hand-off helper, a fresh small program (posix_spawn: nothing
+// of this program is copied), with the calls as its standard input, /dev/null
+// as its output streams, the pidfd of the opener within its limit (or -1)
+// as its descriptor 3, and no other descriptor of the program's; in a
+// session of its own, with every signal at its default and none blocked.
+// Returns as soon as the helper runs: 0, or why it could not be started
+// (an errno value).
+int StartHandOff(const QByteArray &helper, int callsFd, pid_t running, int runningMs, int runningFd)
+{
+    QByteArray path = helper;
+    QByteArray pidText = QByteArray::number(running > 0 ? running : 0);
+    QByteArray msText = QByteArray::number(running > 0 ? runningMs : 0);
+    QByteArray fdText = QByteArray::number(runningFd >= 0 ? 3 : -1);
+    char *argv[] = {path.data(), pidText.data(), msText.data(), fdText.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, callsFd, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (runningFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, runningFd, 3);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Every descriptor of the program that is not closed on exec (a file
+    // another library opened without the flag) is closed before the helper
+    // runs; elsewhere the helper closes them itself first thing.
+    posix_spawn_file_actions_addclosefrom_np(&actions, runningFd >= 0 ? 4 : 3);
+#endif
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+#ifdef POSIX_SPAWN_SETSID
+    flags |= POSIX_SPAWN_SETSID;
+#endif
+#ifdef POSIX_SPAWN_CLOEXEC_DEFAULT
+    flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#endif
+    posix_spawnattr_setflags(&attr, flags);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+
+    pid_t pid = 0;
+    // The C library reports a failed exec here, not through the child; the
+    // helper is not waited for beyond its start.
+    const int rc = posix_spawn(&pid, path.constData(), &actions, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc;
 }
 
 } // namespace
@@ -461,6 +388,16 @@ void TOpenerQueue::Report(const Entry &entry, int error)
     Dialogs().MessageDlg(OpenerFailureMessage(error), TMsgDlgType::mtError, mbOK);
 }
 
+QString TMisc::HandOffHelperPath()
+{
+    if (!HandOffHelper.isEmpty())
+        return HandOffHelper;
+    // Beside the running executable, where the build puts it and where it
+    // is installed with the program.
+    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/quellbrook-opener");
+}
+
 void TOpenerQueue::HandOver()
 {
     // The opener within its limit runs on by itself, and is still watched
@@ -469,12 +406,12 @@ void TOpenerQueue::HandOver()
     const QList<Entry> waiting = std::exchange(m_pending, {});
     const pid_t running = std::exchange(m_current, 0);
 
-    THandOff h;
-    QList<const Entry *> calls;
+    QByteArray calls;
     m_closing = true;
     for (const Entry &entry : waiting) {
         if (!entry.Program.isEmpty()) {
-            calls.append(&entry);
+            calls += QByteArray::number(qMax(0, entry.LimitMs)) + '\0' + entry.Program + '\0'
+                     + entry.Argument.toUtf8() + '\0';
             continue;
         }
         Q_EMIT FailedToStart(entry.Argument, ENOENT);
@@ -484,46 +421,32 @@ void TOpenerQueue::HandOver()
     if (calls.isEmpty())
         return;
 
-    // Every string first, then the arrays that point into them.
-    for (const Entry *entry : std::as_const(calls)) {
-        h.Text.push_back(entry->Program);
-        h.Text.push_back(entry->Argument.toUtf8());
-        h.LimitMs.push_back(qMax(0, entry->LimitMs));
-    }
-    for (char **e = environ; e && *e; ++e)
-        h.Text.push_back(QByteArray(*e));
-    for (size_t i = 0; i < size_t(calls.size()); ++i)
-        h.Argv.insert(h.Argv.end(), {h.Text[2 * i].data(), h.Text[2 * i + 1].data(), nullptr});
-    for (size_t i = size_t(calls.size()) * 2; i < h.Text.size(); ++i)
-        h.Env.push_back(h.Text[i].data());
-    h.Env.push_back(nullptr);
-
+    int runningFd = -1;
+    int runningMs = 0;
     if (running > 0) {
-        h.Running = running;
-        h.RunningMs = int(qMax<qint64>(0, m_deadline.remainingTime()));
+        runningMs = int(qMax<qint64>(0, m_deadline.remainingTime()));
         for (const Child &c : std::as_const(m_children))
             if (c.Pid == running && c.PidFd >= 0)
-                h.RunningFd = ::fcntl(c.PidFd, F_DUPFD_CLOEXEC, 3);
+                runningFd = ::fcntl(c.PidFd, F_DUPFD_CLOEXEC, 4);
     }
-    const long openMax = ::sysconf(_SC_OPEN_MAX);
-    h.OpenMax = openMax > 0 && openMax < INT_MAX ? int(openMax) : INT_MAX;
-    // Above the standard streams, even when the program runs without them.
-    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const QString helper = TMisc::HandOffHelperPath();
     int error = 0;
-    if (null < 0 || (h.NullFd = ::fcntl(null, F_DUPFD_CLOEXEC, 3)) < 0)
+    const int callsFd = CallsFile(calls);
+    if (callsFd < 0)
         error = errno;
-    if (null >= 0)
-        ::close(null);
-    if (error == 0)
-        error = StartHandOff(h);
-    if (h.RunningFd >= 0)
-        ::close(h.RunningFd);
-    if (h.NullFd >= 0)
-        ::close(h.NullFd);
+    else if (helper.isEmpty())
+        error = ENOENT;
+    else
+        error = StartHandOff(QFile::encodeName(helper), callsFd, running, runningMs, runningFd);
+    if (callsFd >= 0)
+        ::close(callsFd);
+    if (runningFd >= 0)
+        ::close(runningFd);
     // Nothing of the calls has been started: the log is the one place left
     // to say so.
     if (error != 0)
-        qWarning("%s", qPrintable(OpenerFailureMessage(error)));
+        qWarning("The searches still waiting were not opened: %s could not be started (%s).",
+                 qPrintable(helper.isEmpty() ? QStringLiteral("quellbrook-opener") : helper), std::strerror(error));
 }
 
 void TOpenerQueue::Flush()

@@ -24,6 +24,15 @@ public:
     // lets the first run on by itself: xdg-open without a desktop may become
     // the browser and never return. Read when a call is made.
     static int WaitLimitMs;
+
+    // The helper program that starts the calls still waiting when the run
+    // ends (quellbrook-opener, a small program of its own): the one beside
+    // the running executable, where the build puts it and where it is
+    // installed with the program, unless HandOffHelper names another. The
+    // tests and benchmarks, whose executables lie in folders of their own,
+    // name the built one there.
+    static QString HandOffHelperPath();
+    static QString HandOffHelper;
 };
 
 // The opener calls made while one of these lives belong together: when the
@@ -47,9 +56,9 @@ private:
 // opener that outlives its limit is never killed; it is reaped when it ends.
 // A call whose opener cannot be started is reported in an error box, once
 // per batch. When the application's run ends, with or without its loop, the
-// calls still waiting go to one process of their own that outlives the
-// program and starts them by the same rule, so the program goes at once
-// without waiting for any opener.
+// calls still waiting go to the hand-off helper, a small program of its own
+// that outlives the program and starts them by the same rule, so the
+// program goes at once without waiting for any opener.
 class TOpenerQueue : public QObject {
     Q_OBJECT
 public:
@@ -63,13 +72,16 @@ public:
     bool IsIdle() const { return m_current <= 0 && m_pending.isEmpty(); }
     // Openers started and not yet reaped, those past their limit included.
     int Running() const { return int(m_children.size()); }
-    // Hands every waiting call to a process that outlives the program and
-    // starts them one after another in call order, as the queue would: the
-    // first when the opener within its limit has ended or used up its limit,
-    // each next one likewise. Nothing is waited for here. The calls handed
-    // over give no Started or Ended signal, and one that cannot be started
-    // there is passed over unseen. A call with no opener found goes to the
-    // log. The end of the application's run does this.
+    // Hands every waiting call to the hand-off helper (HandOffHelperPath),
+    // which outlives the program and starts them one after another in call
+    // order, as the queue would: the first when the opener within its limit
+    // has ended or used up its limit, each next one likewise. The helper is
+    // a fresh process, no copy of this one, and holds none of its
+    // descriptors; nothing is waited for here beyond the helper's start.
+    // The calls handed over give no Started or Ended signal, and one that
+    // cannot be started there is passed over unseen. A call with no opener
+    // found, or a helper that cannot be started, goes to the log. The end of
+    // the application's run does this.
     void HandOver();
     // Blocks until every waiting call has been started and the last one has
     // exited or used up its limit. A call made while there is no application

@@ -67,6 +67,12 @@ void PlaceDataFile(const QString &home, const QString &dataFile);
 // resident size as its status file does ("VmHWM: <n> kB", "VmRSS: <n> kB").
 bool IsChildStart(int argc, char **argv);
 int RunChildStart(int &argc, char **argv);
+// The child of the end-of-run benchmark: "qbbench --child-end HOME N"
+// starts the program with HOME, shows the saved-searches window, makes one
+// opener call and N more that wait behind it, writes "ending <VmRSS kB>",
+// and ends the run as a terminate ends it.
+bool IsChildEnd(int argc, char **argv);
+int RunChildEnd(int &argc, char **argv);
 
 // The table mode: "qbbench --table-list" names the benchmarks of the
 // README's figures table, "qbbench --table DIR" prints that table from the

@@ -44,6 +44,8 @@ std::vector<TRow> TableRows()
     const QString exportFloor = QStringLiteral("the same bytes in one reserved buffer, written with the same sync");
     const QString sortFloor = QStringLiteral("stable sort of the texts, letter case kept");
     const QString scan = QStringLiteral("bare case-insensitive scan");
+    const QString kEndWaiting = QStringLiteral("BM_EndOfRun/1000000/24/iterations:3/manual_time");
+    const QString kEndNoneWaiting = QStringLiteral("BM_EndOfRun/1000000/0/iterations:3/manual_time");
     std::vector<TRow> rows = {
         {"Load, 100 000 entries", "BM_GridLoad/100000", "BM_LoadFloor/100000", loadFloor, 2},
         {"Load, 100 000 entries", "BM_GridLoad/100000", "BM_LoadFloorStrings/100000", strings},
@@ -95,6 +97,12 @@ std::vector<TRow> TableRows()
          1.05, "after_MiB", "list_MiB"},
         {"Peak memory, 1 000 000 entries in the saved-searches window", "BM_PeakMemory/1000000/iterations:1",
          "BM_PeakMemory/1000000/iterations:1", "the data file", 3, "peak_MiB", "file_MiB"},
+        {"End of run, 1 000 000 entries, 24 calls waiting", kEndWaiting, kEndNoneWaiting,
+         "the same end with no call waiting", 1.2},
+        {"Peak memory of the hand-off helper, 1 000 000 entries, 24 calls waiting", kEndWaiting, kEndWaiting,
+         "the aim's size", 1, "helper_peak_MiB", "aim_MiB"},
+        {"Peak memory of the hand-off helper, 1 000 000 entries, 24 calls waiting", kEndWaiting, kEndWaiting,
+         "the program's resident size as its end began", 0, "helper_peak_MiB", "program_MiB"},
     };
     const char *const files[] = {"100 MB of commas", "1 000 000 lines", "one line of 100 MB"};
     const char *const parts[] = {"reading and splitting", "whole command"};

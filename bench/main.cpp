@@ -1,6 +1,7 @@
 // The benchmark program. One application object serves every benchmark,
 // made before any runs. Started with "--child-start HOME" it is instead the
-// child process of the benchmarks that start the whole program; with
+// child process of the benchmarks that start the whole program (and with
+// "--child-end HOME N" of the one that ends it); with
 // "--table-list" or "--table DIR", the maker of the README's table.
 #include "bench/BenchSupport.h"
 #include "platform/Application.h"
@@ -15,6 +16,8 @@ int main(int argc, char **argv)
         return RunReport(argc, argv);
     if (IsChildStart(argc, argv))
         return RunChildStart(argc, argv);
+    if (IsChildEnd(argc, argv))
+        return RunChildEnd(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

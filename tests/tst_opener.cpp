@@ -15,17 +15,34 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
 // Generous: the sanitizer build starts slowly on a loaded machine.
 constexpr int kProgramWaitMs = 60000;
+// How long a test waits for what must come before it calls it a hang.
+constexpr int kGuardMs = 30000;
+// An opener's limit longer than any test takes: an opener held shut that
+// long holds the next call back for the whole test.
+constexpr int kHoldMs = 600000;
+
+// What a symbolic link in /proc says, as it says it ("pipe:[5]", a path).
+QString LinkText(const QString &link)
+{
+    char text[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), text, sizeof text);
+    return n > 0 ? QFile::decodeName(QByteArray(text, int(n))) : QString();
+}
 
 // The main window of a run whose show handler does what a test asks.
 std::function<void()> g_onShow;
@@ -96,19 +113,19 @@ private Q_SLOTS:
         ::ShellOpen(QStringLiteral("/two/"));
         ::ShowWebpage(QStringLiteral("three"));
         QCOMPARE(started.size(), 1);
-        QTRY_COMPARE(opener.Log(), QStringList{"start one"});
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Log(), QStringList{"start one"}, kGuardMs);
         // The loop runs while the first opener is still in the foreground,
         // and the second has not been started beside it.
-        QTRY_VERIFY(ticks.size() >= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, kGuardMs);
         QCOMPARE(opener.Log(), QStringList{"start one"});
         QCOMPARE(started.size(), 1);
 
         opener.Release();
-        QTRY_COMPARE(opener.Log(), (QStringList{"start one", "end one", "start /two/", "end /two/",
-                                                "start three", "end three"}));
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Log(), (QStringList{"start one", "end one", "start /two/", "end /two/",
+                                                "start three", "end three"}), kGuardMs);
         QCOMPARE(started.size(), 3);
         QCOMPARE(started.at(1).at(0).toString(), QStringLiteral("/two/"));
-        QTRY_VERIFY(TOpenerQueue::Idle());
+        QTRY_VERIFY_WITH_TIMEOUT(TOpenerQueue::Idle(), kGuardMs);
     }
 
     // Past its limit an opener runs on by itself: the next call starts, and
@@ -120,13 +137,13 @@ private Q_SLOTS:
         QSignalSpy ended(&TOpenerQueue::Instance(), &TOpenerQueue::Ended);
         ::ShowWebpage(QStringLiteral("a"));
         ::ShowWebpage(QStringLiteral("b"));
-        QTRY_COMPARE(opener.Log(), (QStringList{"start a", "start b"}));
-        QTRY_VERIFY(TOpenerQueue::Idle());
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Log(), (QStringList{"start a", "start b"}), kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(TOpenerQueue::Idle(), kGuardMs);
         QCOMPARE(TOpenerQueue::Instance().Running(), 2);
         QVERIFY(ended.isEmpty());
 
         opener.Release();
-        QTRY_COMPARE(TOpenerQueue::Instance().Running(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(TOpenerQueue::Instance().Running(), 0, kGuardMs);
         QCOMPARE(ended.size(), 2);
         QStringList log = opener.Log();
         log.sort();
@@ -151,17 +168,17 @@ private Q_SLOTS:
     void endOfTheRunHandsWaitingCallsOverInOrder()
     {
         QFETCH(QString, end);
-        const LimitFor limit(10000);
+        // The first opener is held shut, and longer than any run of this
+        // test: the run can only have ended because it did not wait for it.
+        const LimitFor limit(kHoldMs);
         GatedOpener opener;
         QTemporaryDir lockedDir;
         std::optional<TFolderLock> lock;
         const QStringList calls{"https://x/1", "https://x/2?a=b&c=d", "/folder three/", "https://x/4"};
-        QElapsedTimer ending;
         const auto callAllAndEnd = [&] {
             lock.emplace(lockedDir.path(), 0);
             for (const QString &c : calls)
                 ::ShowWebpage(c);
-            ending.start();
             if (end == QLatin1String("close"))
                 EndingMain->Close();
             else if (end == QLatin1String("terminate"))
@@ -183,11 +200,12 @@ private Q_SLOTS:
         } catch (const Exception &) {
             threw = true;
         }
-        const qint64 runEnd = ending.elapsed();
         g_onShow = nullptr;
         QCOMPARE(threw, end == QLatin1String("error"));
-        QVERIFY2(runEnd < 1000, qPrintable(QStringLiteral("the run ended %1 ms after its end began").arg(runEnd)));
+        // The run has ended while the first opener is still shut, and
+        // nothing passes it.
         QVERIFY(TOpenerQueue::Idle());
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Log(), QStringList{"start " + calls.at(0)}, kGuardMs);
 
         lock.reset();
         QVERIFY_THROWS_NO_EXCEPTION(TFolderLock(lockedDir.path(), 0));
@@ -199,12 +217,86 @@ private Q_SLOTS:
         QStringList expected;
         for (const QString &c : calls)
             expected << "start " + c << "end " + c;
-        QTRY_COMPARE_WITH_TIMEOUT(opener.Log(), expected, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Log(), expected, kGuardMs);
     }
 
-    // The real program, as the issue had it: searches waiting behind an
-    // opener that takes 2 s, then the main window closes. The program is
-    // gone within a second and the searches reach the opener one after
+    // The calls handed over at the end of the run are started by a small
+    // program of its own, not by a copy of this one: a copy would keep the
+    // memory of the whole list alive for as long as the calls take. The
+    // helper runs its own executable, holds a small part of what the program
+    // holds (here 128 MiB more, as a big list would), none of the program's
+    // descriptors (a lock, and a file and a pipe left open across exec), has
+    // its standard streams on /dev/null, and still starts the calls in
+    // order, each when the one before has ended.
+    void handOffIsASmallProgramOfItsOwn()
+    {
+        const LimitFor limit(kHoldMs);
+        GatedOpener opener;
+        const QByteArray held(128 << 20, 'x');
+        QTemporaryDir dir;
+        const TFolderLock lock(dir.path(), 0);
+        const int file = ::open(QFile::encodeName(dir.filePath(QStringLiteral("open"))).constData(),
+                                O_CREAT | O_RDWR, 0600);
+        QVERIFY(file >= 0);
+        int pipe[2];
+        QVERIFY(::pipe(pipe) == 0);
+        const QList<int> programFds{file, pipe[0], pipe[1]};
+        const auto closeFds = qScopeGuard([&] {
+            for (int fd : programFds)
+                ::close(fd);
+        });
+        QStringList programFiles;
+        for (int fd : programFds)
+            programFiles << LinkText(QStringLiteral("/proc/self/fd/%1").arg(fd));
+
+        const QStringList calls{"https://x/1", "https://x/2", "https://x/3"};
+        for (const QString &c : calls)
+            ::ShowWebpage(c);
+        TOpenerQueue::Instance().HandOver();
+        QVERIFY(TOpenerQueue::Idle());
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Log(), QStringList{"start " + calls.at(0)}, kGuardMs);
+
+        // The helper starts the second call once the first has ended, and
+        // waits for it in turn: it is the second opener's parent.
+        opener.Release(calls.at(0));
+        QTRY_VERIFY_WITH_TIMEOUT(opener.Parent(calls.at(1)) > 0, kGuardMs);
+        const QString helper = QStringLiteral("/proc/%1").arg(opener.Parent(calls.at(1)));
+        QCOMPARE(opener.Log(), (QStringList{"start " + calls.at(0), "end " + calls.at(0), "start " + calls.at(1)}));
+
+        const QString helperExe = LinkText(helper + QStringLiteral("/exe"));
+        QVERIFY2(!helperExe.isEmpty(), qPrintable(helper));
+        QVERIFY2(helperExe != LinkText(QStringLiteral("/proc/self/exe")),
+                 qPrintable(QStringLiteral("the helper runs the program's own executable ") + helperExe));
+        const qint64 helperKiB = ProcessStatusKiB(helper, "VmRSS");
+        const qint64 programKiB = ProcessStatusKiB(QStringLiteral("/proc/self"), "VmRSS");
+        QVERIFY2(helperKiB > 0 && helperKiB * 4 < programKiB,
+                 qPrintable(QStringLiteral("resident: helper %1 KiB, program %2 KiB").arg(helperKiB).arg(programKiB)));
+
+        QStringList open;
+        const QDir fds(helper + QStringLiteral("/fd"));
+        for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+            open << fd + QStringLiteral(" ") + LinkText(fds.filePath(fd));
+        for (int fd = 0; fd <= 2; ++fd)
+            QVERIFY2(open.contains(QStringLiteral("%1 /dev/null").arg(fd)), qPrintable(open.join(u", ")));
+        for (const QString &o : std::as_const(open)) {
+            const QString target = o.section(QLatin1Char(' '), 1);
+            // Its own pidfd of the opener it waits for is the one other.
+            QVERIFY2(target == QLatin1String("/dev/null") || target == QLatin1String("anon_inode:[pidfd]"),
+                     qPrintable(QStringLiteral("the helper holds %1; the program's: %2")
+                                    .arg(open.join(u", "), programFiles.join(u", "))));
+        }
+
+        opener.Release();
+        QStringList expected;
+        for (const QString &c : calls)
+            expected << "start " + c << "end " + c;
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Log(), expected, kGuardMs);
+        Q_UNUSED(held);
+    }
+
+    // The real program: searches waiting behind an opener that stays in the
+    // foreground, then the main window closes. The program ends while that
+    // opener is still shut, and the searches reach the opener one after
     // another in the order they were made.
     void programEndsAtOnceAndItsSearchesOpenInOrder()
     {
@@ -213,7 +305,7 @@ private Q_SLOTS:
         if (!problem.isEmpty())
             QSKIP(qPrintable(QStringLiteral("no X display for the program: ") + problem));
         TempHome home;
-        GatedOpener opener(2);
+        GatedOpener opener;
         TProgram program;
         QVERIFY(program.Start(display, kProgramWaitMs));
 
@@ -226,7 +318,7 @@ private Q_SLOTS:
         QVERIFY2(!mainWindow.isEmpty(), qPrintable(QStringLiteral("no main window; ") + program.Output()));
 
         // Three searches, each phrase the one before and a word more: the
-        // first opener takes its 2 s, the other two wait.
+        // first opener stays shut, the other two wait.
         const QString site = QStringLiteral("https://www.facebook.com/search/top/?q=");
         const QStringList phrases{"red", "red+shoes", "red+shoes+now"};
         display.Xdo({"mousemove", "--window", mainWindow, "118", "91", "click", "1"});
@@ -238,19 +330,35 @@ private Q_SLOTS:
         display.Xdo({"key", "Return"});
         QTRY_COMPARE_WITH_TIMEOUT(opener.Log().value(0), "start " + site + phrases.at(0), kProgramWaitMs);
 
-        // The toolbar's first button closes the program.
-        QElapsedTimer clock;
-        clock.start();
+        // The toolbar's first button closes the program, which ends while
+        // the first opener is still shut.
         display.Xdo({"mousemove", "--window", mainWindow, "25", "25", "click", "1"});
-        QVERIFY2(program.Process.waitForFinished(5000), "the program did not end within 5 s of its window closing");
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("the program ended after %1 ms").arg(clock.elapsed())));
+        QVERIFY2(program.Process.waitForFinished(kGuardMs), "the program did not end while its opener stayed shut");
         QVERIFY2(program.Process.exitStatus() == QProcess::NormalExit && program.Process.exitCode() == 0,
                  qPrintable(program.Output()));
+        QVERIFY(!opener.Log().contains("end " + site + phrases.at(0)));
 
-        QStringList expected;
-        for (const QString &p : phrases)
-            expected << "start " + site + p << "end " + site + p;
-        QTRY_COMPARE_WITH_TIMEOUT(opener.Log(), expected, 30000);
+        // The program's own limit for its opener (5 s) may let the next
+        // search pass the shut one on a slow machine: the searches start in
+        // the order they were made, and every one ends.
+        opener.Release();
+        QStringList starts;
+        QStringList ends;
+        for (const QString &p : phrases) {
+            starts << "start " + site + p;
+            ends << "end " + site + p;
+        }
+        const auto lines = [&](const QString &kind) {
+            QStringList l = opener.Log();
+            l.removeIf([&](const QString &line) { return !line.startsWith(kind); });
+            return l;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lines(QStringLiteral("end ")).size(), 3, kGuardMs);
+        QCOMPARE(lines(QStringLiteral("start ")), starts);
+        QStringList ended = lines(QStringLiteral("end "));
+        ended.sort();
+        ends.sort();
+        QCOMPARE(ended, ends);
     }
 
     // Calls made together under one batch give one error box; calls on
@@ -286,7 +394,7 @@ private Q_SLOTS:
                     ::ShowWebpage(QStringLiteral("https://x/%1").arg(calls));
             }
         }
-        QTRY_COMPARE(failed.size(), calls);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), calls, kGuardMs);
         QVERIFY(WaitForOpenerQueue());
         QCOMPARE(failed.at(0).at(1).toInt(), ENOENT);
         QCOMPARE(dialogs.Messages(), QStringList(boxes, OpenerFailureMessage(ENOENT)));

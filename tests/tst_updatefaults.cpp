@@ -36,13 +36,7 @@ constexpr qint64 kHugeBody = 100LL * 1024 * 1024;
 
 qint64 StatusKiB(const QByteArray &field)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
+    return ProcessStatusKiB(QStringLiteral("/proc/self"), field);
 }
 
 // The growth of the process's peak memory over a piece of work. The peak is

@@ -6,9 +6,21 @@
 #include <QTest>
 #include <algorithm>
 
+namespace {
+
+// The test programs lie in a folder of their own, not beside the hand-off
+// helper that the program looks for beside its executable.
+void UseBuiltHandOffHelper()
+{
+    TMisc::HandOffHelper = QStringLiteral(QB_OPENER_HELPER);
+}
+
+} // namespace
+
 RecordingOpener::RecordingOpener(int exitStatus)
     : m_oldPath(qgetenv("PATH"))
 {
+    UseBuiltHandOffHelper();
     QDir(m_dir.path()).mkdir(QStringLiteral("calls"));
     const QString script = QStringLiteral(
         "#!/bin/sh\n"
@@ -85,10 +97,15 @@ QStringList RecordingOpener::Arguments() const
 GatedOpener::GatedOpener(int seconds)
     : m_oldPath(qgetenv("PATH"))
 {
-    const QString stay = seconds > 0 ? QStringLiteral("sleep %1").arg(seconds)
-                                     : QStringLiteral("while [ ! -e '%1/release' ]; do sleep 0.02; done").arg(m_dir.path());
+    UseBuiltHandOffHelper();
+    const QString stay =
+        seconds > 0 ? QStringLiteral("sleep %1").arg(seconds)
+                    : QStringLiteral("while [ ! -e '%1/release' ] && ! grep -Fxq -e \"$1\" '%1/released' 2>/dev/null; "
+                                     "do sleep 0.02; done")
+                          .arg(m_dir.path());
     const QString script = QStringLiteral(
         "#!/bin/sh\n"
+        "printf '%s %s\\n' \"$PPID\" \"$1\" >> '%1/parents'\n"
         "printf 'start %s\\n' \"$1\" >> '%1/log'\n"
         "%2\n"
         "printf 'end %s\\n' \"$1\" >> '%1/log'\n").arg(m_dir.path(), stay);
@@ -119,6 +136,24 @@ GatedOpener::~GatedOpener()
 void GatedOpener::Release()
 {
     WriteFileBytes(m_dir.path() + QStringLiteral("/release"), QByteArray());
+}
+
+void GatedOpener::Release(const QString &argument)
+{
+    QFile released(m_dir.path() + QStringLiteral("/released"));
+    if (!released.open(QIODevice::Append) || released.write(argument.toUtf8() + '\n') < 0)
+        qWarning("a gated opener could not be released");
+}
+
+qint64 GatedOpener::Parent(const QString &argument) const
+{
+    const QString text = QString::fromUtf8(ReadFileBytes(m_dir.path() + QStringLiteral("/parents")));
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        if (blank > 0 && line.mid(blank + 1) == argument)
+            return line.left(blank).toLongLong();
+    }
+    return 0;
 }
 
 QStringList GatedOpener::Log() const

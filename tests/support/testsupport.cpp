@@ -32,3 +32,14 @@ QString TestData(const QString &name)
 {
     return QStringLiteral(QB_TEST_DATA "/") + name;
 }
+
+qint64 ProcessStatusKiB(const QString &process, const QByteArray &field)
+{
+    QFile status(process + QStringLiteral("/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}

@@ -49,16 +49,21 @@ private:
 };
 
 // An opener placed first on PATH that notes "start ARG" when it is called,
-// then waits until Release() before it notes "end ARG" and exits: an opener
-// that stays in the foreground (as xdg-open does when it becomes the
-// browser), for as long as the test wants. Given seconds, each call instead
-// stays that long and ends by itself.
+// then waits until Release() (every call) or Release(ARG) (the calls with
+// that argument) before it notes "end ARG" and exits: an opener that stays
+// in the foreground (as xdg-open does when it becomes the browser), for as
+// long as the test wants. Given seconds, each call instead stays that long
+// and ends by itself. It also notes which process started it.
 class GatedOpener {
 public:
     explicit GatedOpener(int seconds = 0);
     ~GatedOpener();
     void Release();
+    void Release(const QString &argument);
     QStringList Log() const;
+    // The process that started the call with this argument; 0 while none
+    // has.
+    qint64 Parent(const QString &argument) const;
 
 private:
     QTemporaryDir m_dir;
@@ -73,3 +78,7 @@ QByteArray ReadFileBytes(const QString &path);
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
 // Path of a fixture in tests/data.
 QString TestData(const QString &name);
+// A field of a process's status file in kB ("VmRSS", "VmHWM"), for the
+// process's folder in /proc ("/proc/self", "/proc/<pid>"); -1 when
+// unreadable.
+qint64 ProcessStatusKiB(const QString &process, const QByteArray &field);
