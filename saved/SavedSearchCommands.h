@@ -166,8 +166,9 @@ public:
     bool ReadAsWindows1252() const { return m_strayBytes; }
     // Once TooLong: the line (from 1) of the file where that piece is.
     qint64 TooLongLine() const { return m_tooLongLine; }
-    // The most slots one look into the import list's index or the saved
-    // phrases' indexes has walked so far.
+    // The most slots one look into the saved phrases' indexes or the import
+    // list's index has walked (the latter forgotten once TakeNewPhrases()
+    // hands the list over).
     size_t LongestProbe() const
     {
         return qMax(m_splitter.LongestProbe(), qMax(m_savedIndex.LongestProbe(), m_savedTwins.LongestProbe()));

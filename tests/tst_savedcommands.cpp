@@ -445,8 +445,8 @@ private Q_SLOTS:
         TTextImport import(&file);
         import.SetSaved(saved);
         QCOMPARE(import.Run(), TTextImport::TOutcome::Done);
-        QCOMPARE(import.TakeNewPhrases(), fresh);
         QVERIFY2(import.LongestProbe() <= 100, QByteArray::number(qulonglong(import.LongestProbe())));
+        QCOMPARE(import.TakeNewPhrases(), fresh);
     }
 
     // Group names made to share one value of that hash, each once or again
