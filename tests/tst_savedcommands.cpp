@@ -142,6 +142,14 @@ private Q_SLOTS:
         QTest::newRow("k against Kelvin sign inside") << "abcK1234" << u"ABC\u212a1234"_qs;
         QTest::newRow("beyond ASCII in the middle") << u"xy\u00c4PFELzz"_qs << u"XY\u00e4pfelZZ"_qs;
         QTest::newRow("letters beyond U+FFFF") << QString::fromUcs4(U"ab\U00010400cdefg") << QString::fromUcs4(U"AB\U00010428CDEFG");
+        // The hash takes the folded units in pieces of 128: twins alike
+        // across a piece's edge, however their units come to it.
+        QTest::newRow("Kelvin sign at a piece's edge")
+            << QString(125, QLatin1Char('A')) + u"\u212aBCDEFGH"_qs << QString(125, QLatin1Char('a')) + QStringLiteral("kbcdefgh");
+        QTest::newRow("a folded pair across a piece's edge")
+            << QString(127, QLatin1Char('X')) + QString::fromUcs4(U"\U00010400ABC")
+            << QString(127, QLatin1Char('x')) + QString::fromUcs4(U"\U00010428abc");
+        QTest::newRow("many pieces") << QString(1000, QLatin1Char('Q')) + u"\u00c4"_qs << QString(1000, QLatin1Char('q')) + u"\u00e4"_qs;
         const QChar lone(char16_t(0xD800));
         QTest::newRow("lone surrogate") << QStringLiteral("A") + lone + QStringLiteral("bcde")
                                         << QStringLiteral("a") + lone + QStringLiteral("BCDE");
