@@ -153,6 +153,9 @@ public:
 
     // How many data cells the grid holds memory for.
     size_t CellCapacity() const { return m_cells.capacity(); }
+    // The most slots one look among a column's repeated texts walked during
+    // the last load that took its file (see kMaxSharedTexts).
+    size_t LoadLongestProbe() const { return m_loadLongestProbe; }
 
 private:
     // Reads the grid text file into the grid (GridFile.cpp).
@@ -178,4 +181,5 @@ private:
     bool m_filterActive = false;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
+    size_t m_loadLongestProbe = 0;
 };

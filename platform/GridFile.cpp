@@ -428,15 +428,11 @@ public:
         return m_texts.back();
     }
 
+    size_t LongestProbe() const { return m_index.LongestProbe(); }
+
 private:
-    // FNV-1a over the units: the texts are short.
-    static quint32 HashOf(QStringView text)
-    {
-        quint32 h = 2166136261u;
-        for (const QChar c : text)
-            h = (h ^ c.unicode()) * 16777619u;
-        return h;
-    }
+    // Keyed for the run: a file cannot gather its groups in one probe run.
+    static quint32 HashOf(QStringView text) { return quint32(ExactHash(text)); }
 
     TPositionIndex m_index;
     std::vector<QString> m_texts;
@@ -458,6 +454,15 @@ public:
     }
     TFileReader(const TFileReader &) = delete;
     TFileReader &operator=(const TFileReader &) = delete;
+    ~TFileReader()
+    {
+        if (!m_taken)
+            return;
+        size_t longest = 0;
+        for (const TColumnTexts &column : m_texts)
+            longest = qMax(longest, column.LongestProbe());
+        m_grid.m_loadLongestProbe = longest;
+    }
 
     // Reads the lines of p[0, n) and returns how many units they took;
     // unless atEnd, an unfinished last line is left for the next call, which

@@ -29,10 +29,12 @@ public:
         if (m_slots.empty())
             return false;
         const size_t mask = m_slots.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const size_t start = hash & mask;
+        for (size_t i = start;; i = (i + 1) & mask) {
             const TSlot &s = m_slots[i];
             if (s.At == 0 || (s.Hash == hash && equal(size_t(s.At - 1)))) {
                 slot = i;
+                Walked(start, i, mask);
                 return s.At != 0;
             }
         }
@@ -52,8 +54,10 @@ public:
     size_t FreeFrom(size_t slot) const
     {
         const size_t mask = m_slots.size() - 1;
+        const size_t start = slot;
         while (m_slots[slot].At != 0)
             slot = (slot + 1) & mask;
+        Walked(start, slot, mask);
         return slot;
     }
 
@@ -65,6 +69,11 @@ public:
         m_slots.clear();
         m_slots.shrink_to_fit();
     }
+
+    // The most slots one Find or FreeFrom has walked since the index was
+    // made (a Clear does not forget it): how well the hash keeps the texts
+    // apart. Keyed hashes keep it near the logarithm of the count.
+    size_t LongestProbe() const { return m_longestProbe; }
 
 private:
     static constexpr size_t kMinSlots = 64;
@@ -89,5 +98,11 @@ private:
         }
     }
 
+    void Walked(size_t from, size_t to, size_t mask) const
+    {
+        m_longestProbe = qMax(m_longestProbe, ((to - from) & mask) + 1);
+    }
+
     std::vector<TSlot> m_slots;
+    mutable size_t m_longestProbe = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/Strings.h"
 
+#include <QHashFunctions>
 #include <QtEndian>
 
 #include <cmath>
@@ -81,14 +82,16 @@ QString AsciiLower(const QString &s)
 
 namespace {
 
-// The code units of a text's case-folded form, one at a time.
-quint64 Mix(quint64 h, quint64 word)
+// The key of the text hashes: Qt's own seed, drawn at random once per run
+// (unless QT_HASH_SEED asks for a fixed one). No file can be made whose
+// texts share one hash without it.
+size_t HashKey()
 {
-    h ^= word;
-    h *= 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 29);
+    static const size_t key = QHashSeed::globalSeed();
+    return key;
 }
 
+// The code units of a text's case-folded form, one at a time.
 class TFoldedUnits {
 public:
     explicit TFoldedUnits(QStringView s) : m_p(s.data()), m_end(s.data() + s.size()) {}
@@ -163,74 +166,63 @@ bool FoldedEqual(QStringView a, QStringView b)
 
 quint64 ExactHash(QStringView s, quint64 seed)
 {
-    const char16_t *p = s.utf16();
-    qsizetype n = s.size();
-    quint64 h = seed;
-    for (; n >= 4; n -= 4, p += 4)
-        h = Mix(h, qFromLittleEndian<quint64>(p));
-    quint64 tail = quint64(s.size()) << 48;
-    for (qsizetype i = 0; i < n; ++i)
-        tail ^= quint64(p[i]) << (16 * i);
-    return Mix(h, tail);
+    return qHashBits(s.data(), size_t(s.size()) * sizeof(QChar), size_t(seed) ^ HashKey());
 }
 
 quint32 FoldedHash(QStringView s)
 {
-    // The folded code units, as QString::toCaseFolded gives them, are taken
-    // four at a time into one 64-bit word. Four ASCII units that start a
-    // word are folded together; any other unit is folded on its own.
+    // The folded code units, as QString::toCaseFolded gives them, are
+    // gathered in a small buffer; each full buffer is hashed with the key
+    // chained on, so a text of any length is hashed in the same room. The
+    // buffers are cut by the count of folded units alone, so texts that
+    // fold alike are cut alike. Four ASCII units are folded together.
+    constexpr qsizetype kChunk = 128;
+    char16_t buffer[kChunk + 4];
+    qsizetype used = 0;
+    size_t h = HashKey();
+    const auto flushFull = [&] {
+        if (used < kChunk)
+            return;
+        h = qHashBits(buffer, kChunk * sizeof(char16_t), h);
+        used -= kChunk;
+        for (qsizetype i = 0; i < used; ++i)
+            buffer[i] = buffer[kChunk + i];
+    };
     const char16_t *p = s.utf16();
     const char16_t *const end = p + s.size();
-    quint64 h = 0x243F6A8885A308D3ull;
-    quint64 word = 0;
-    int inWord = 0;
-    qsizetype units = 0;
-    const auto put = [&](char16_t u) {
-        word |= quint64(u) << (16 * inWord);
-        ++units;
-        if (++inWord == 4) {
-            h = Mix(h, word);
-            word = 0;
-            inWord = 0;
-        }
-    };
     while (p != end) {
-        if (inWord == 0 && end - p >= 4) {
-            quint64 w = qFromLittleEndian<quint64>(p);
+        if (end - p >= 4) {
+            quint64 w = qFromUnaligned<quint64>(p);
             if ((w & 0xFF80FF80FF80FF80ull) == 0) {
                 // Bit 7 of a unit: at least 'A' and, in the second, past 'Z'.
                 const quint64 fromA = w + 0x003F003F003F003Full;
                 const quint64 pastZ = w + 0x0025002500250025ull;
                 w |= ((fromA & ~pastZ) & 0x0080008000800080ull) >> 2;
-                h = Mix(h, w);
-                units += 4;
+                qToUnaligned(w, buffer + used);
+                used += 4;
                 p += 4;
+                flushFull();
                 continue;
             }
         }
         const char16_t u = *p++;
         if (u < 0x80) {
-            put(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
-            continue;
-        }
-        char32_t cp = u;
-        if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p))
-            cp = QChar::surrogateToUcs4(u, *p++);
-        const char32_t f = QChar::toCaseFolded(cp);
-        if (QChar::requiresSurrogates(f)) {
-            put(QChar::highSurrogate(f));
-            put(QChar::lowSurrogate(f));
+            buffer[used++] = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
         } else {
-            put(char16_t(f));
+            char32_t cp = u;
+            if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p))
+                cp = QChar::surrogateToUcs4(u, *p++);
+            const char32_t f = QChar::toCaseFolded(cp);
+            if (QChar::requiresSurrogates(f)) {
+                buffer[used++] = QChar::highSurrogate(f);
+                buffer[used++] = QChar::lowSurrogate(f);
+            } else {
+                buffer[used++] = char16_t(f);
+            }
         }
+        flushFull();
     }
-    h = Mix(h, word ^ (quint64(units) << 56));
-    // Every bit of the result depends on every unit (MurmurHash3's finaliser).
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 33;
+    h = qHashBits(buffer, size_t(used) * sizeof(char16_t), h);
     return quint32(h);
 }
 

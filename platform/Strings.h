@@ -23,11 +23,16 @@ QString AsciiLower(const QString &s);
 // when one is the start of the other.
 int FoldedCompare(QStringView a, QStringView b);
 bool FoldedEqual(QStringView a, QStringView b);
-// A hash that texts FoldedEqual finds equal share. Plain ASCII is folded
-// four units at a time.
+// The text hashes for tables of texts from files and typing: Qt's string
+// hash, keyed once per run at random, so that no file can gather texts that
+// share one hash. They differ from run to run: never store them.
+//
+// A hash that texts FoldedEqual finds equal share, taken over the folded
+// code units in pieces, never a folded copy of the text.
 quint32 FoldedHash(QStringView s);
-// A hash of the exact code units, four at a time; `seed` chains texts.
-quint64 ExactHash(QStringView s, quint64 seed = 0x243F6A8885A308D3ull);
+// A hash of the exact code units; `seed` chains texts (pass the ExactHash
+// of the text before).
+quint64 ExactHash(QStringView s, quint64 seed = 0);
 
 // A number in the general format: the shortest form with at most 15
 // significant digits and no trailing zeros, with the given decimal

@@ -198,6 +198,7 @@ public:
     // the file's columns.
     void Finish(TIncomingRows &out)
     {
+        out.LongestProbe = m_index.LongestProbe();
         for (QStringList &row : out.Rows)
             row.resize(qMax(row.size(), qsizetype(out.Columns)));
         if (m_indexed || out.Rows.empty())

@@ -62,6 +62,9 @@ private:
 struct TIncomingRows {
     int Columns = 2;
     std::vector<QStringList> Rows;
+    // The most slots one look into the index of the list's rows walked (0
+    // when the list was not indexed).
+    size_t LongestProbe = 0;
 };
 
 // Reads the data file at path and returns the rows that `list` holds in none

@@ -166,6 +166,13 @@ public:
     bool ReadAsWindows1252() const { return m_strayBytes; }
     // Once TooLong: the line (from 1) of the file where that piece is.
     qint64 TooLongLine() const { return m_tooLongLine; }
+    // The most slots one look into the saved phrases' indexes or the import
+    // list's index has walked (the latter forgotten once TakeNewPhrases()
+    // hands the list over).
+    size_t LongestProbe() const
+    {
+        return qMax(m_splitter.LongestProbe(), qMax(m_savedIndex.LongestProbe(), m_savedTwins.LongestProbe()));
+    }
     // Once Done: the texts of the import list that the list gains, in file
     // order: not empty, not saved, not equal to an earlier one. Empty for
     // any other outcome.
@@ -284,6 +291,8 @@ class TGroupNames {
 public:
     void Add(const QString &group);
     int Count() const { return int(m_names.size()); }
+    // The most slots one look into the names' index has walked so far.
+    size_t LongestProbe() const { return m_index.LongestProbe(); }
 
 private:
     struct TName {

@@ -5,6 +5,7 @@
 #include "platform/GridData.h"
 #include "platform/GridFile.h"
 #include "platform/TextCodec.h"
+#include "support/oldhashes.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -343,6 +344,41 @@ private Q_SLOTS:
         // Columns keep their own texts.
         QCOMPARE(g.Cells(1, 2), QStringLiteral("garden"));
         QVERIFY(g.Cells(1, 2).constData() != first.constData());
+    }
+
+    // A file whose groups were made to share one value of the loader's hash
+    // as it once stood (FNV-1a, which each step undoes), cycling from row to
+    // row so that each is looked up anew: every group is still held once,
+    // and no look among a column's texts walks further than among texts
+    // that do not collide, read in blocks or decoded whole.
+    void groupsSharingAnOldHash_data()
+    {
+        QTest::addColumn<bool>("utf16");
+        QTest::newRow("UTF-16 LE, read in blocks") << true;
+        QTest::newRow("UTF-8, decoded whole") << false;
+    }
+    void groupsSharingAnOldHash()
+    {
+        QFETCH(bool, utf16);
+        const QStringList groups = OldHashes::SharingFnv1a(int(kMaxSharedTexts));
+        QCOMPARE(OldHashes::Fnv1a(groups.first()), OldHashes::Fnv1a(groups.last()));
+        const int rows = 2 * int(kMaxSharedTexts);
+        QString text = QStringLiteral("2,%1\n").arg(rows + 1);
+        for (int row = 1; row <= rows; ++row)
+            text += QStringLiteral("0,%1,%2\n1,%1,p%1\n").arg(row).arg(groups.at((row - 1) % groups.size()));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("groups.qbrd"));
+        WriteFileBytes(path, EncodeWithBom(text, utf16 ? TTextEncoding::Utf16LE : TTextEncoding::Utf8));
+        TGridData g;
+        g.LoadFromFile(path);
+        QCOMPARE(g.RowCount(), rows + 1);
+        for (int row = 1; row <= rows; ++row) {
+            const QString &first = g.Cells(0, (row - 1) % groups.size() + 1);
+            QCOMPARE(first, groups.at((row - 1) % groups.size()));
+            QCOMPARE(g.Cells(0, row).constData(), first.constData());
+            QCOMPARE(g.Cells(1, row), QStringLiteral("p%1").arg(row));
+        }
+        QVERIFY2(g.LoadLongestProbe() <= 100, QByteArray::number(qulonglong(g.LoadLongestProbe())));
     }
 
     // The largest grid of each shape that the reader takes is saved and read

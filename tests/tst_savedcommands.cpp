@@ -5,6 +5,7 @@
 #include "platform/CheckGroup.h"
 #include "platform/IniFile.h"
 #include "savedsession.h"
+#include "support/oldhashes.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -141,6 +142,14 @@ private Q_SLOTS:
         QTest::newRow("k against Kelvin sign inside") << "abcK1234" << u"ABC\u212a1234"_qs;
         QTest::newRow("beyond ASCII in the middle") << u"xy\u00c4PFELzz"_qs << u"XY\u00e4pfelZZ"_qs;
         QTest::newRow("letters beyond U+FFFF") << QString::fromUcs4(U"ab\U00010400cdefg") << QString::fromUcs4(U"AB\U00010428CDEFG");
+        // The hash takes the folded units in pieces of 128: twins alike
+        // across a piece's edge, however their units come to it.
+        QTest::newRow("Kelvin sign at a piece's edge")
+            << QString(125, QLatin1Char('A')) + u"\u212aBCDEFGH"_qs << QString(125, QLatin1Char('a')) + QStringLiteral("kbcdefgh");
+        QTest::newRow("a folded pair across a piece's edge")
+            << QString(127, QLatin1Char('X')) + QString::fromUcs4(U"\U00010400ABC")
+            << QString(127, QLatin1Char('x')) + QString::fromUcs4(U"\U00010428abc");
+        QTest::newRow("many pieces") << QString(1000, QLatin1Char('Q')) + u"\u00c4"_qs << QString(1000, QLatin1Char('q')) + u"\u00e4"_qs;
         const QChar lone(char16_t(0xD800));
         QTest::newRow("lone surrogate") << QStringLiteral("A") + lone + QStringLiteral("bcde")
                                         << QStringLiteral("a") + lone + QStringLiteral("BCDE");
@@ -410,6 +419,64 @@ private Q_SLOTS:
             QCOMPARE(import.Run(), TTextImport::TOutcome::Done);
             QCOMPARE(import.TakeNewPhrases(), fresh);
         }
+    }
+
+    // Phrases made to share one value of the import's hash as it once stood
+    // (fixed seed, each step undone), in the file, in the saved list or in
+    // both: the import tells the new ones as ever, and no look into the
+    // import list's index or the saved phrases' index walks further than
+    // among phrases that do not collide.
+    void importOfPhrasesSharingAnOldHash_data()
+    {
+        QTest::addColumn<QStringList>("inFile");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QStringList>("fresh");
+        constexpr int kSharing = 10000;
+        const QStringList sharing = OldHashes::SharingFoldedHash(2 * kSharing);
+        const QStringList first = sharing.mid(0, kSharing);
+        const QStringList second = sharing.mid(kSharing);
+        const QStringList other{"red shoes"};
+        QTest::newRow("in the file") << first << QStringList() << first;
+        QTest::newRow("in the saved list") << other << first << other;
+        QTest::newRow("in both, half of the file's new") << sharing << first << second;
+    }
+    void importOfPhrasesSharingAnOldHash()
+    {
+        QFETCH(QStringList, inFile);
+        QFETCH(QStringList, saved);
+        QFETCH(QStringList, fresh);
+        const QStringList &sharing = inFile.size() > saved.size() ? inFile : saved;
+        QCOMPARE(OldHashes::FoldedHash(sharing.first()), OldHashes::FoldedHash(sharing.last()));
+        QByteArray bytes = inFile.join(QLatin1Char('\n')).toUtf8();
+        QBuffer file(&bytes);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        TTextImport import(&file);
+        import.SetSaved(saved);
+        QCOMPARE(import.Run(), TTextImport::TOutcome::Done);
+        QVERIFY2(import.LongestProbe() <= 100, QByteArray::number(qulonglong(import.LongestProbe())));
+        QCOMPARE(import.TakeNewPhrases(), fresh);
+    }
+
+    // Group names made to share one value of that hash, each once or again
+    // with its letters in capitals: each counted once, with short walks.
+    void groupNamesSharingAnOldHash_data()
+    {
+        QTest::addColumn<bool>("capitals");
+        QTest::newRow("each once") << false;
+        QTest::newRow("each again in capitals") << true;
+    }
+    void groupNamesSharingAnOldHash()
+    {
+        QFETCH(bool, capitals);
+        const QStringList names = OldHashes::SharingFoldedHash(10000);
+        TGroupNames groups;
+        for (const QString &name : names)
+            groups.Add(name);
+        if (capitals)
+            for (const QString &name : names)
+                groups.Add(name.first(4).toUpper() + name.sliced(4));
+        QCOMPARE(groups.Count(), int(names.size()));
+        QVERIFY2(groups.LongestProbe() <= 100, QByteArray::number(qulonglong(groups.LongestProbe())));
     }
 
     void importStopsAtAPieceTooLong()

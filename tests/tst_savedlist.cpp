@@ -7,6 +7,7 @@
 #include "platform/GridFile.h"
 #include "platform/TextCodec.h"
 #include "saved/SavedListFile.h"
+#include "support/oldhashes.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
@@ -289,6 +290,50 @@ private Q_SLOTS:
         QStringList read = added;
         read.replaceInStrings(QStringLiteral("\b"), QStringLiteral("\n"));
         QCOMPARE(Taken(EntriesToTakeIn(path, grid, nullptr, nullptr)), read);
+    }
+
+    // A list with thousands of entries made to share one value of the entry
+    // hash as it once stood (fixed seed, each step undone), beside many
+    // others, and another copy's file holding them in another order, with
+    // more such entries of its own: the rows the list lacks come in, and no
+    // look into the index of the list's rows walks further than among
+    // entries that do not collide.
+    void listSharingAnOldHashInAnotherOrder_data()
+    {
+        QTest::addColumn<int>("theirs");
+        QTest::newRow("the list's own") << 0;
+        QTest::newRow("and a thousand more of the other copy") << 1000;
+    }
+    void listSharingAnOldHashInAnotherOrder()
+    {
+        QFETCH(int, theirs);
+        constexpr int kSharing = 5000;
+        constexpr int kEntries = 70000;
+        const QString group = QStringLiteral("g");
+        const QStringList phrases = OldHashes::SharingEntryHash(group, kSharing + theirs);
+        QCOMPARE(OldHashes::EntryHash(group, phrases.first()), OldHashes::EntryHash(group, phrases.last()));
+        QStringList list;
+        for (int i = 0; i < kSharing; ++i)
+            list << group + QLatin1Char('|') + phrases.at(i);
+        for (int i = kSharing; i < kEntries; ++i)
+            list << QStringLiteral("h%1|phrase %2").arg(i % 7).arg(i);
+        QStringList disk(list.crbegin(), list.crend());
+        QStringList added;
+        for (int i = kSharing; i < phrases.size(); ++i)
+            added << group + QLatin1Char('|') + phrases.at(i);
+        disk += added;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
+        WriteFileBytes(path, EncodeWithBom(FileText(disk), TTextEncoding::Utf16LE));
+        TGridData grid;
+        Fill(grid, list);
+        const TIncomingRows in = EntriesToTakeIn(path, grid, nullptr, nullptr);
+        QStringList got;
+        for (const QStringList &row : in.Rows)
+            got << row.at(0) + QLatin1Char('|') + row.at(1);
+        QCOMPARE(got, added);
+        QVERIFY(in.LongestProbe > 0);
+        QVERIFY2(in.LongestProbe <= 100, QByteArray::number(qulonglong(in.LongestProbe)));
     }
 
     // Another writer's rows in a file of three columns come in with every
