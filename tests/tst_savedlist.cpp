@@ -369,15 +369,20 @@ private Q_SLOTS:
     // but not read, where the folder itself cannot be opened to lock it (for
     // the superuser, the other copy runs without its right to read any
     // folder).
+    // And with the lock file removed meanwhile, so that the other copy
+    // finds no lock file to wait for.
     void writeDuringMergeAndReplaceIsNotLost_data()
     {
         QTest::addColumn<bool>("unreadableFolder");
-        QTest::newRow("readable folder") << false;
-        QTest::newRow("folder without read permission") << true;
+        QTest::addColumn<bool>("lockFileRemoved");
+        QTest::newRow("readable folder") << false << false;
+        QTest::newRow("folder without read permission") << true << false;
+        QTest::newRow("lock file removed meanwhile") << false << true;
     }
     void writeDuringMergeAndReplaceIsNotLost()
     {
         QFETCH(bool, unreadableFolder);
+        QFETCH(bool, lockFileRemoved);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
         WriteFileBytes(path, EncodeWithBom(FileText({"g|one"}), TTextEncoding::Utf16LE));
@@ -406,7 +411,13 @@ private Q_SLOTS:
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         bool otherDoneWhilePaused = false;
+        bool started = false;
         file.BeforeReplace = [&] {
+            // Once: a write that starts over from the merge passes here again.
+            if (std::exchange(started, true))
+                return;
+            if (lockFileRemoved)
+                QVERIFY(QFile::remove(FolderLockFile(dir.path())));
             other.start(program, args);
             QVERIFY(other.waitForStarted());
             QVERIFY(other.waitForReadyRead(10000));
