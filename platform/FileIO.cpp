@@ -74,13 +74,18 @@ TFileStamp FileStampOf(const QString &path)
     // network file system asks its server again on an open, while a bare
     // look may answer from what it saw a moment ago.
     if (S_ISREG(st.st_mode)) {
+        // A file that cannot be opened (no permission to read it, an I/O
+        // error) may hold anything: no look was had.
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd >= 0) {
-            struct stat opened {};
-            if (::fstat(fd, &opened) == 0)
-                st = opened;
-            ::close(fd);
+        if (fd < 0) {
+            TFileStamp none;
+            none.Error = errno == ENOENT ? 0 : errno;
+            return none;
         }
+        struct stat opened {};
+        if (::fstat(fd, &opened) == 0)
+            st = opened;
+        ::close(fd);
     }
     return StampOf(st);
 }

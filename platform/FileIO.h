@@ -105,8 +105,8 @@ struct TFileStamp {
     bool operator==(const TFileStamp &) const = default;
 };
 // The stamp of what path names now (a link is followed), read from the file
-// opened anew when it is a regular file one may read; Exists is false when
-// nothing is there, and when the look failed (Error says why).
+// opened anew when it is a regular file; Exists is false when nothing is
+// there, and when the look or the open failed (Error says why).
 TFileStamp FileStampOf(const QString &path);
 
 // The system's text for an errno value.

@@ -385,8 +385,10 @@ QString TSavedListFile::KeepUnreadableAtStart(const std::exception &why)
 {
     const QString text = ErrorBoxText(ExceptionMessage(why));
     // Only a file holds entries. A folder in its place cannot be written
-    // over, and a named pipe or a device holds nothing to keep.
-    if (!QFileInfo(m_path).isFile())
+    // over, and a named pipe or a device holds nothing to keep. A file that
+    // cannot even be opened (no permission, too many links) stays where it
+    // is, and every write is refused while it cannot be.
+    if (!QFileInfo(m_path).isFile() || FileStampOf(m_path).Error != 0)
         return text;
     try {
         // Under the lock of every write, so that no copy replaces the file

@@ -93,7 +93,8 @@ public:
     void NoteRemoved(const QStringList &cells);
     // The data file held at start could not be read (`why`): it is moved
     // aside at once, under the lock, unless another copy has replaced it
-    // since. The text to show says where it went; when it cannot be moved,
+    // since, or it cannot even be opened (then it stays, and writes are
+    // refused while it cannot be). The text to show says where it went; when it cannot be moved,
     // the next write moves it first, or refuses.
     QString KeepUnreadableAtStart(const std::exception &why);
 

@@ -1365,6 +1365,38 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(s.DataFile()).isSymLink());
     }
 
+    // A data file that cannot be opened (no permission to read it) is
+    // neither taken for missing nor moved aside: the box at start and each
+    // save's box give the system's reason, and the file stays as it was.
+    void dataFileThatCannotBeOpenedStaysAsItIs()
+    {
+        Session s;
+        const QByteArray bytes = GridFileOf({"g|kept one"});
+        QVERIFY(QDir().mkpath(s.Home.DataDir()));
+        WriteFileBytes(s.DataFile(), bytes);
+        const QByteArray name = QFile::encodeName(s.DataFile());
+        QCOMPARE(::chmod(name.constData(), 0), 0);
+        TDataForm *f = nullptr;
+        {
+            TFileModesHold modes;
+            if (!modes.Holding())
+                QSKIP("the superuser's right to pass over file modes cannot be dropped here");
+            f = s.Create();
+            f->Show();
+            f->WordEdit->setText(QStringLiteral("red shoes"));
+            f->AddWordBtn->click();
+        }
+        QCOMPARE(::chmod(name.constData(), 0644), 0);
+        QCOMPARE(s.Dialogs.Log.size(), 2);
+        for (const auto &box : s.Dialogs.Log) {
+            QCOMPARE(box.Type, TMsgDlgType::mtError);
+            QVERIFY2(box.Text.contains(s.DataFile()) && box.Text.contains(SystemReason(EACCES)), qPrintable(box.Text));
+        }
+        QCOMPARE(Entries(*f->DataGrid), QStringList{"|red shoes"});
+        QVERIFY(KeptDataFiles(s).isEmpty());
+        QCOMPARE(ReadFileBytes(s.DataFile()), bytes);
+    }
+
     // Neither lock to be had (a data folder that may be written but not
     // read, so it cannot be opened to lock it, and a folder at the lock
     // file's name): before the save goes on unlocked, a warning box says so
