@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDeadlineTimer>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,19 +64,28 @@ TFileStamp FileStampOf(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0)
-        return TFileStamp();
+    if (::stat(name.constData(), &st) != 0) {
+        TFileStamp none;
+        if (errno != ENOENT)
+            none.Error = errno;
+        return none;
+    }
     // A regular file is opened and its stamp read from the open file: a
     // network file system asks its server again on an open, while a bare
     // look may answer from what it saw a moment ago.
     if (S_ISREG(st.st_mode)) {
+        // A file that cannot be opened (no permission to read it, an I/O
+        // error) may hold anything: no look was had.
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd >= 0) {
-            struct stat opened {};
-            if (::fstat(fd, &opened) == 0)
-                st = opened;
-            ::close(fd);
+        if (fd < 0) {
+            TFileStamp none;
+            none.Error = errno == ENOENT ? 0 : errno;
+            return none;
         }
+        struct stat opened {};
+        if (::fstat(fd, &opened) == 0)
+            st = opened;
+        ::close(fd);
     }
     return StampOf(st);
 }
@@ -229,12 +239,11 @@ int TryLockFile(int fd)
 }
 
 // Says once a run, on standard error, that the work goes on unlocked.
-void SayUnlocked(const QString &lockFile, const QString &why)
+void SayUnlocked(const QString &why)
 {
     static bool said = false;
     if (!std::exchange(said, true))
-        qWarning("Quellbrook: cannot lock \"%s\" (%s); saving goes on without the lock.",
-                 qUtf8Printable(lockFile), qUtf8Printable(why));
+        qWarning("Quellbrook: %s; saving goes on without a lock.", qUtf8Printable(why));
 }
 
 } // namespace
@@ -245,122 +254,378 @@ QString FolderLockFile(const QString &folder)
 }
 
 TFolderLock::TFolderLock(const QString &folder, int timeoutMs)
+    : m_folder(folder)
+    , m_lockFile(FolderLockFile(folder))
+    , m_timeoutMs(timeoutMs)
+    , m_deadline(timeoutMs)
 {
-    // A record lock on a file opened for writing: the kind of lock that
-    // network file systems (NFS, SMB) carry to the server and that needs no
-    // read permission on the folder. The file is made when missing and never
-    // removed, so that every copy locks the same file.
-    const QString lockFile = FolderLockFile(folder);
-    const int fd = ::open(QFile::encodeName(lockFile).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        SayUnlocked(lockFile, SystemReason(errno));
-        return;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        SayUnlocked(lockFile, QStringLiteral("it is not a regular file"));
-        return;
-    }
-    const QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        const int error = TryLockFile(fd);
-        if (error == 0)
+    // The folder itself first, then the lock file, always in this order, so
+    // that two copies never hold one each while waiting for the other. A
+    // lock on the folder cannot be taken away by removing or replacing
+    // anything in it, and copies that locked only the folder wait for it
+    // too. A network file system may refuse it (its clients emulate flock
+    // with record locks, which need a file opened for writing): the lock
+    // file's lock then stands alone.
+    const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (dfd < 0)
+        m_folderWhy = SystemReason(errno);
+    while (dfd >= 0) {
+        if (::flock(dfd, LOCK_EX | LOCK_NB) == 0) {
+            m_folderFd = dfd;
             break;
+        }
+        const int error = errno;
         if (error == EINTR)
             continue;
-        if (error != EAGAIN && error != EACCES) {
-            // Not another holder: this file system takes no such lock.
-            ::close(fd);
-            SayUnlocked(lockFile, SystemReason(error));
-            return;
+        if (error != EWOULDBLOCK) {
+            ::close(dfd);
+            m_folderWhy = SystemReason(error);
+            break;
         }
-        if (deadline.hasExpired()) {
-            ::close(fd);
-            throw EFileError(QStringLiteral("Another copy of Quellbrook has been saving in \"%1\" for more than %2 "
-                                            "seconds, so nothing was saved. Try again in a moment")
-                                 .arg(folder)
-                                 .arg(timeoutMs / 1000.0));
+        if (m_deadline.hasExpired()) {
+            ::close(dfd);
+            TimedOut();
         }
         QThread::msleep(10);
     }
-    m_fd = fd;
+    try {
+        LockTheLockFile();
+    } catch (...) {
+        if (m_folderFd >= 0)
+            ::close(m_folderFd);
+        throw;
+    }
+    if (!Held())
+        SayUnlocked(Why());
 }
 
 TFolderLock::~TFolderLock()
 {
+    // Closing the only descriptors gives the locks back.
     if (m_fd >= 0)
-        ::close(m_fd);   // closing the only descriptor gives the lock back
+        ::close(m_fd);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+}
+
+void TFolderLock::TimedOut()
+{
+    throw EFileError(QStringLiteral("Another copy of Quellbrook has been saving in \"%1\" for more than %2 "
+                                    "seconds, so nothing was saved. Try again in a moment")
+                         .arg(m_folder)
+                         .arg(m_timeoutMs / 1000.0));
+}
+
+void TFolderLock::LockTheLockFile()
+{
+    // A record lock on a file opened for writing: the kind of lock that
+    // network file systems (NFS, SMB) carry to the server and that needs no
+    // read permission on the folder. The file is made when missing and never
+    // removed, so that every copy locks the same file; one that was removed
+    // or replaced while this copy waited for it is no longer the file the
+    // others open, so the file now there is locked instead.
+    for (;;) {
+        const int fd = ::open(QFile::encodeName(m_lockFile).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (fd < 0) {
+            m_fileWhy = SystemReason(errno);
+            return;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            m_fileWhy = QStringLiteral("It is not a regular file");
+            return;
+        }
+        for (;;) {
+            const int error = TryLockFile(fd);
+            if (error == 0)
+                break;
+            if (error == EINTR)
+                continue;
+            if (error != EAGAIN && error != EACCES) {
+                // Not another holder: this file system takes no such lock.
+                ::close(fd);
+                m_fileWhy = SystemReason(error);
+                return;
+            }
+            if (m_deadline.hasExpired()) {
+                ::close(fd);
+                TimedOut();
+            }
+            QThread::msleep(10);
+        }
+        m_fd = fd;
+        if (LockFileInPlace())
+            return;
+        ::close(m_fd);
+        m_fd = -1;
+        if (m_deadline.hasExpired()) {
+            m_fileWhy = QStringLiteral("It was removed or replaced each time it was locked");
+            return;
+        }
+    }
+}
+
+bool TFolderLock::LockFileInPlace() const
+{
+    if (m_fd < 0)
+        return true;
+    struct stat held {};
+    struct stat now {};
+    return ::fstat(m_fd, &held) == 0 && ::lstat(QFile::encodeName(m_lockFile).constData(), &now) == 0
+        && held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+}
+
+void TFolderLock::LockAgain()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_fileWhy.clear();
+    LockTheLockFile();
+    if (!Held())
+        SayUnlocked(Why());
+}
+
+QString TFolderLock::Why() const
+{
+    if (Held())
+        return QString();
+    return QStringLiteral("Neither the folder \"%1\" (%2) nor the lock file \"%3\" (%4) can be locked")
+        .arg(m_folder, m_folderWhy, m_lockFile, m_fileWhy);
+}
+
+TPathEnd FollowLinks(const QString &path)
+{
+    // The system follows at most 40 links in a row; so does this, so that
+    // the file written is the one every other look at the path finds.
+    constexpr int kMaxLinks = 40;
+    TPathEnd out;
+    QByteArray at = QFile::encodeName(path);
+    for (int links = 0;;) {
+        struct stat st {};
+        if (::lstat(at.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                out.Error = errno;
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            out.Exists = true;
+            break;
+        }
+        if (++links > kMaxLinks) {
+            out.Error = ELOOP;
+            break;
+        }
+        QByteArray target(qMax<qsizetype>(qsizetype(st.st_size), 255) + 1, Qt::Uninitialized);
+        const ssize_t n = ::readlink(at.constData(), target.data(), size_t(target.size()));
+        if (n < 0) {
+            out.Error = errno;
+            break;
+        }
+        if (n >= target.size()) {   // changed meanwhile: looked at again
+            --links;
+            continue;
+        }
+        target.truncate(n);
+        const qsizetype slash = at.lastIndexOf('/');
+        at = target.startsWith('/') || slash < 0 ? target : at.left(slash + 1) + target;
+        out.ViaLink = true;
+    }
+    out.End = QFile::decodeName(at);
+    return out;
 }
 
 namespace {
 
-// Why path cannot be replaced by a new file, or an empty text when it can:
-// a save writes over a regular file or over nothing, wherever a link
-// points, and never renames a file over a device, a pipe or a socket.
-QString NotReplaceable(const QString &path)
+// Why the file at the end of path's links cannot be replaced by a new file,
+// or an empty text when it can: a save writes over a regular file or over
+// nothing, and never renames a file over a device, a pipe or a socket.
+QString NotReplaceable(const TPathEnd &end)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+    if (::lstat(QFile::encodeName(end.End).constData(), &st) != 0)
+        return errno == ENOENT ? QString() : SystemReason(errno);
+    if (S_ISREG(st.st_mode))
         return QString();
     const QString what = S_ISDIR(st.st_mode) ? QStringLiteral("a folder") : QStringLiteral("not a regular file");
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return QStringLiteral("It is a link to \"%1\", which is %2").arg(info.symLinkTarget(), what);
+    if (end.ViaLink)
+        return QStringLiteral("It is a link to \"%1\", which is %2").arg(end.End, what);
     return QStringLiteral("It is %1").arg(what);
 }
 
-} // namespace
-
-TAtomicFileWriter::TAtomicFileWriter(const QString &path)
-    : m_file(path)
+QByteArray FolderOfName(const QByteArray &name)
 {
-    const QString why = NotReplaceable(path);
-    if (!why.isEmpty())
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, why));
-    if (!m_file.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, m_file.errorString()));
+    const qsizetype slash = name.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
 }
 
-void TAtomicFileWriter::Fail()
+QByteArray RandomNamePart()
 {
-    Fail(m_file.errorString());
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray out(6, Qt::Uninitialized);
+    for (char &c : out)
+        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return out;
+}
+
+constexpr int kMaxTempNames = 100;
+
+thread_local TBeforeReplaceCheck *t_checks = nullptr;
+
+} // namespace
+
+TBeforeReplaceCheck::TBeforeReplaceCheck(std::function<void()> check)
+    : m_check(std::move(check))
+    , m_outer(t_checks)
+{
+    t_checks = this;
+}
+
+TBeforeReplaceCheck::~TBeforeReplaceCheck()
+{
+    t_checks = m_outer;
+}
+
+void TBeforeReplaceCheck::RunAll()
+{
+    for (const TBeforeReplaceCheck *c = t_checks; c; c = c->m_outer)
+        c->m_check();
+}
+
+TAtomicFileWriter::TAtomicFileWriter(const QString &path)
+    : m_path(path)
+{
+    // The links at path are followed here, once, and the file at their end
+    // is the one replaced.
+    const TPathEnd end = FollowLinks(path);
+    if (end.Error != 0)
+        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, SystemReason(end.Error)));
+    const QString why = NotReplaceable(end);
+    if (!why.isEmpty())
+        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, why));
+    m_target = QFile::encodeName(end.End);
+    struct stat old {};
+    const bool exists = end.Exists && ::stat(m_target.constData(), &old) == 0;
+    if (exists && ::access(m_target.constData(), W_OK) != 0)
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". Existing file %1 is not writable").arg(path));
+
+    // The new file is written without a name where the system allows it
+    // (nothing is left behind when the program dies meanwhile), else under
+    // a free name beside the target. It takes the old file's permissions;
+    // until then nobody else may open it.
+    const mode_t mode = exists ? 0600 : 0666;
+#if defined(O_TMPFILE)
+    m_fd = ::open(FolderOfName(m_target).constData(), O_RDWR | O_TMPFILE | O_CLOEXEC, mode);
+    if (m_fd >= 0)
+        m_unnamed = true;
+    else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SystemReason(errno)));
+#endif
+    for (int n = 0; m_fd < 0; ++n) {
+        const QByteArray name = m_target + '.' + RandomNamePart();
+        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (m_fd >= 0)
+            m_temp = name;
+        else if (errno != EEXIST || n == kMaxTempNames)
+            throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SystemReason(errno)));
+    }
+    if (exists)
+        ::fchmod(m_fd, old.st_mode & 0777);
+}
+
+TAtomicFileWriter::~TAtomicFileWriter()
+{
+    Discard();
+}
+
+void TAtomicFileWriter::Discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temp.isEmpty())
+        ::unlink(m_temp.constData());
+    m_temp.clear();
 }
 
 void TAtomicFileWriter::Fail(const QString &why)
 {
-    m_file.cancelWriting();
-    throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_file.fileName(), why));
+    Discard();
+    throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_path, why));
 }
 
 void TAtomicFileWriter::Write(const char *data, qint64 size)
 {
-    if (m_file.write(data, size) != size)
-        Fail();
+    if (m_fd < 0)
+        Fail(SystemReason(EBADF));
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            Fail(SystemReason(n < 0 ? errno : EIO));
+        data += n;
+        size -= n;
+    }
+}
+
+bool TAtomicFileWriter::NameNewFile()
+{
+    if (!m_unnamed)
+        return true;
+    // Where nothing is at the target's name, the new file simply takes it:
+    // a new name never replaces anything. Else it takes a free name beside
+    // the target, to be renamed over it.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_target.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        m_unnamed = false;
+        return false;
+    }
+    if (errno != EEXIST)
+        Fail(SystemReason(errno));
+    for (int n = 0;; ++n) {
+        const QByteArray name = m_target + '.' + RandomNamePart();
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            m_temp = name;
+            m_unnamed = false;
+            return true;
+        }
+        if (errno != EEXIST || n == kMaxTempNames)
+            Fail(SystemReason(errno));
+    }
 }
 
 void TAtomicFileWriter::Commit()
 {
-    // The new content went beside the file and is renamed over it only when
-    // every byte has reached the disk, so a full disk or a vanished folder
-    // never leaves a truncated file behind. The sync is ours: the renaming
-    // step syncs too, but goes on when that fails.
-    if (!m_file.flush())
-        Fail();
-    if (::fdatasync(m_file.handle()) != 0)
+    // The new content is renamed over the file only when every byte has
+    // reached the disk, so a full disk or a vanished folder never leaves a
+    // truncated file behind.
+    if (m_fd < 0)
+        Fail(SystemReason(EBADF));
+    if (::fdatasync(m_fd) != 0)
         Fail(SystemReason(errno));
-    errno = 0;
-    if (!m_file.commit()) {
-        // The last step, putting the new file in place, can fail without a
-        // text of its own: the system's reason then.
-        const int error = errno;
-        const QString why = m_file.errorString();
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2")
-                             .arg(m_file.fileName(),
-                                  error != 0 && (why.isEmpty() || why == QFile().errorString()) ? SystemReason(error)
-                                                                                              : why));
+    try {
+        TBeforeReplaceCheck::RunAll();
+    } catch (...) {
+        Discard();
+        throw;
     }
+    const bool rename = NameNewFile();
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0 && errno != EINTR)
+        Fail(SystemReason(errno));
+    if (!rename)
+        return;
+    // What is at the target is looked at again right before the rename:
+    // a device or a pipe put there while the file was written stays.
+    const QString why = NotReplaceable(TPathEnd{QFile::decodeName(m_target), true, m_target != QFile::encodeName(m_path), 0});
+    if (!why.isEmpty())
+        Fail(why);
+    if (::rename(m_temp.constData(), m_target.constData()) != 0)
+        Fail(SystemReason(errno));
+    m_temp.clear();
 }
 
 void WriteFileAtomically(const QString &path, const QByteArray &bytes)

@@ -2,9 +2,11 @@
 // Reading and writing whole files, for the program's own files and the files
 // the user picks.
 #include <QByteArray>
-#include <QSaveFile>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QtGlobal>
+
+#include <functional>
 
 // The bytes of a regular file (a link to one is followed). Anything else in
 // its place (a folder, a named pipe, a device) is refused rather than opened:
@@ -19,9 +21,11 @@ void OpenRegularFile(class QFile &file, const QString &path);
 // Replaces the file at path with bytes atomically: they are written beside it
 // and renamed over it only once all of them are on the disk, so a failed
 // write (a full disk, a vanished folder) leaves the old file whole. Only a
-// regular file, or nothing, is replaced (a link is followed): a device, a
-// pipe, a socket or a folder at path is refused. Throws EFileError when the
-// file cannot be written, with the system's reason.
+// regular file, or nothing, is replaced: a link is followed to its end (as
+// far as the system follows links, 40 of them) and the file there is
+// replaced; a device, a pipe, a socket or a folder there is refused, also
+// when it was put there while the bytes were written. Throws EFileError
+// when the file cannot be written, with the system's reason.
 void WriteFileAtomically(const QString &path, const QByteArray &bytes);
 
 // The same replace for bytes written piece by piece, so that a long file is
@@ -31,14 +35,55 @@ void WriteFileAtomically(const QString &path, const QByteArray &bytes);
 class TAtomicFileWriter {
 public:
     explicit TAtomicFileWriter(const QString &path);
+    ~TAtomicFileWriter();
+    TAtomicFileWriter(const TAtomicFileWriter &) = delete;
+    TAtomicFileWriter &operator=(const TAtomicFileWriter &) = delete;
     void Write(const char *data, qint64 size);
     void Commit();
 
 private:
-    [[noreturn]] void Fail();
     [[noreturn]] void Fail(const QString &why);
-    QSaveFile m_file;
+    void Discard();
+    // Gives the new file a name of its own beside the target; false when
+    // it went straight to the target's name, where nothing was.
+    bool NameNewFile();
+
+    QString m_path;        // as the caller named it, for the messages
+    QByteArray m_target;   // what is replaced: the end of the links at m_path
+    QByteArray m_temp;     // the new file's own name, once it has one
+    int m_fd = -1;
+    bool m_unnamed = false;   // the new file has no name yet (O_TMPFILE)
 };
+
+// While the object lives, `check` runs in this thread right before each
+// replace that a TAtomicFileWriter makes: a check that throws stops the
+// replace, the old file stays, and the exception reaches the writer's
+// caller.
+class TBeforeReplaceCheck {
+public:
+    explicit TBeforeReplaceCheck(std::function<void()> check);
+    ~TBeforeReplaceCheck();
+    TBeforeReplaceCheck(const TBeforeReplaceCheck &) = delete;
+    TBeforeReplaceCheck &operator=(const TBeforeReplaceCheck &) = delete;
+    static void RunAll();
+
+private:
+    std::function<void()> m_check;
+    TBeforeReplaceCheck *m_outer;
+};
+
+// What path names at its end, each link followed as the system follows them
+// (at most 40): End is that path; Error is 0 when a look found something or
+// nothing (Exists), else the system's reason why no look could be had
+// (ELOOP past 40 links, EACCES, EIO...). Only "no such file" counts as
+// nothing there.
+struct TPathEnd {
+    QString End;
+    bool Exists = false;
+    bool ViaLink = false;
+    int Error = 0;
+};
+TPathEnd FollowLinks(const QString &path);
 
 // What tells one version of a file from the next without reading it: the
 // file a path names (device and inode), its size, its modification time and
@@ -54,11 +99,14 @@ struct TFileStamp {
     qint64 Size = 0;
     qint64 ModifiedNs = 0;
     qint64 ChangedNs = 0;
+    // The errno of a look that failed for another reason than "no such
+    // file": then nobody can tell whether a file is there.
+    int Error = 0;
     bool operator==(const TFileStamp &) const = default;
 };
 // The stamp of what path names now (a link is followed), read from the file
-// opened anew when it is a regular file one may read; Exists is false when
-// nothing is there.
+// opened anew when it is a regular file; Exists is false when nothing is
+// there, and when the look or the open failed (Error says why).
 TFileStamp FileStampOf(const QString &path);
 
 // The system's text for an errno value.
@@ -81,16 +129,22 @@ QString KeepCopyAside(const QString &path, const QString &suffix);
 // EFileError when it cannot be written.
 QString WriteAside(const QString &path, const QString &suffix, const QByteArray &bytes);
 
-// An advisory lock on a folder's work, held while the object lives: an
-// exclusive record lock (fcntl) on the lock file FolderLockFile(folder),
-// opened for reading and writing, made when missing and never removed. The
-// system gives it back when the process ends, however it ends, and network
-// file systems carry it to their server. Copies of the program that take it
-// around the same work never run that work at once. The constructor waits at
-// most timeoutMs for another holder; then it throws EFileError. When no lock
-// can be had for another reason (no lock file can be made, a file system
-// without such locks), the work goes on unlocked, and the first time in a run
-// standard error says so.
+// An advisory lock on a folder's work, held while the object lives. Two
+// locks, always taken in this order and within one time limit: an exclusive
+// flock on the folder itself, wherever the system gives one (local disks;
+// network file systems may refuse it), which nothing in the folder can
+// remove while it is held; and an exclusive record lock (fcntl) on the lock
+// file FolderLockFile(folder), opened for reading and writing, made when
+// missing (mode 0666 before the umask, so that everyone who may write the
+// folder can lock it) and never removed, which network file systems carry to
+// their server. Once the lock file is locked, the file at its path must
+// still be the file locked; one removed or replaced meanwhile is locked
+// again. The system gives both back when the process ends, however it ends.
+// Copies of the program that take the lock around the same work never run
+// that work at once. The constructor waits at most timeoutMs for another
+// holder; then it throws EFileError. When neither lock can be had for
+// another reason, the work goes on unlocked: Why() says why, and the first
+// time in a run standard error says so too.
 QString FolderLockFile(const QString &folder);
 class TFolderLock {
 public:
@@ -98,8 +152,27 @@ public:
     ~TFolderLock();
     TFolderLock(const TFolderLock &) = delete;
     TFolderLock &operator=(const TFolderLock &) = delete;
-    bool Held() const { return m_fd >= 0; }
+    // Whether any lock is held: the folder's, the lock file's or both.
+    bool Held() const { return m_folderFd >= 0 || m_fd >= 0; }
+    // Why no lock at all could be had, with the system's reasons.
+    QString Why() const;
+    // Whether the lock file locked is still the file at its path (true when
+    // no lock file is locked).
+    bool LockFileInPlace() const;
+    // Locks the lock file now at its path, in what is left of the time
+    // limit; throws EFileError as the constructor does.
+    void LockAgain();
 
 private:
+    void LockTheLockFile();
+    [[noreturn]] void TimedOut();
+
+    QString m_folder;
+    QString m_lockFile;
+    int m_timeoutMs;
+    QDeadlineTimer m_deadline;
+    int m_folderFd = -1;
     int m_fd = -1;
+    QString m_folderWhy;
+    QString m_fileWhy;
 };

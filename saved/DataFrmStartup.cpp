@@ -60,8 +60,13 @@ void TDataForm::FormCreate()
     // that the next Add or Ok cannot write the list over entries that only
     // it holds. The file is stamped before it is read: one that another copy
     // replaces meanwhile is then merely merged again before the next write.
+    // Only a data file that is not there at all is missing: one that cannot
+    // be looked at (too many links, no permission, an I/O error) is refused
+    // with the reason, and neither the default list nor a write replaces it.
     m_listFile.SetPath(SearchesDataFile);
-    if (QFileInfo::exists(SearchesDataFile)) {
+    m_listFile.OnUnlocked = [](const QString &text) { ShowWarningMessage(text); };
+    const TFileStamp onDisk = FileStampOf(SearchesDataFile);
+    if (onDisk.Exists || onDisk.Error != 0) {
         m_listFile.Held();
         try {
             DataGrid->LoadFromFile(SearchesDataFile);

@@ -448,8 +448,10 @@ QString TSavedListFile::KeepUnreadableAtStart(const std::exception &why)
 {
     const QString text = ErrorBoxText(ExceptionMessage(why));
     // Only a file holds entries. A folder in its place cannot be written
-    // over, and a named pipe or a device holds nothing to keep.
-    if (!QFileInfo(m_path).isFile())
+    // over, and a named pipe or a device holds nothing to keep. A file that
+    // cannot even be opened (no permission, too many links) stays where it
+    // is, and every write is refused while it cannot be.
+    if (!QFileInfo(m_path).isFile() || FileStampOf(m_path).Error != 0)
         return text;
     try {
         // Under the lock of every write, so that no copy replaces the file
@@ -469,18 +471,51 @@ QString TSavedListFile::KeepUnreadableAtStart(const std::exception &why)
     }
 }
 
+namespace {
+
+// Thrown right before the replace when the lock file at its path is no
+// longer the file this copy locked.
+struct ELockFileReplaced {
+};
+
+} // namespace
+
 void TSavedListFile::Save(const TGridData &list, const TAppendRows &append, const TWriteList &write,
                           std::vector<TSaveNote> &notes)
 {
-    const TFolderLock lock(QFileInfo(m_path).absolutePath(), LockTimeoutMs);
+    const QString folder = QFileInfo(m_path).absolutePath();
+    TFolderLock lock(folder, LockTimeoutMs);
+    // A folder that is not there is no lock's fault: the write says why.
+    if (!lock.Held() && OnUnlocked && QFileInfo(folder).isDir() && !std::exchange(m_toldUnlocked, true))
+        OnUnlocked(QStringLiteral("%1, so saved searches that another copy of Quellbrook saves at the same moment "
+                                  "may be lost.")
+                       .arg(lock.Why()));
     if (m_unreadableInPlace)
         MoveUnreadableInPlace(notes);
-    const TFileStamp onDisk = FileStampOf(m_path);
-    if (onDisk.Exists && onDisk != m_stamp)
-        TakeIn(list, append, notes);
-    if (BeforeReplace)
-        BeforeReplace();
-    write();
+    for (;;) {
+        // Only "no such file" means no file: a data file that cannot even be
+        // looked at may hold entries, and nothing is written over it.
+        const TFileStamp onDisk = FileStampOf(m_path);
+        if (onDisk.Error != 0)
+            throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(m_path, SystemReason(onDisk.Error)));
+        if (onDisk.Exists && onDisk != m_stamp)
+            TakeIn(list, append, notes);
+        if (BeforeReplace)
+            BeforeReplace();
+        try {
+            // Another copy that came after the lock file was removed or
+            // replaced has locked another file and may be writing too: the
+            // file now there is locked, and what that copy wrote taken in.
+            const TBeforeReplaceCheck check([&] {
+                if (!lock.LockFileInPlace())
+                    throw ELockFileReplaced();
+            });
+            write();
+            break;
+        } catch (const ELockFileReplaced &) {
+            lock.LockAgain();
+        }
+    }
     Held();
 }
 

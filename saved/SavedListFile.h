@@ -106,7 +106,8 @@ public:
     void NoteRemoved(const QStringList &cells);
     // The data file held at start could not be read (`why`): it is moved
     // aside at once, under the lock, unless another copy has replaced it
-    // since. The text to show says where it went; when it cannot be moved,
+    // since, or it cannot even be opened (then it stays, and writes are
+    // refused while it cannot be). The text to show says where it went; when it cannot be moved,
     // the next write moves it first, or refuses.
     QString KeepUnreadableAtStart(const std::exception &why);
 
@@ -118,9 +119,12 @@ public:
     // gives the list the file's columns when it has fewer. Then `write` replaces the file
     // and the file is held. A file on disk that cannot be read is moved
     // aside first. `notes` gets the boxes to show, also when the write
-    // fails. Throws EFileError (the list as `append` left it, nothing held
-    // anew) when the lock is not had within LockTimeoutMs, or a file cannot
-    // be moved or written.
+    // fails. When the lock file turns out to have been removed or replaced
+    // right before the replace, it is locked again and the write starts over
+    // from the merge. Throws EFileError (the list as `append` left it,
+    // nothing held anew) when the lock is not had within LockTimeoutMs, the
+    // data file cannot be looked at (for another reason than its absence),
+    // or a file cannot be moved or written.
     using TAppendRows = std::function<void(const TIncomingRows &rows)>;
     using TWriteList = std::function<void()>;
     void Save(const TGridData &list, const TAppendRows &append, const TWriteList &write, std::vector<TSaveNote> &notes);
@@ -129,6 +133,10 @@ public:
     // Runs, when set, after the merge and right before the replace, with
     // the lock held: tests pause a write there.
     std::function<void()> BeforeReplace;
+    // Runs, when set, the first time a write finds no lock at all to take,
+    // before it goes on unlocked: the text to tell the user, with the
+    // system's reasons.
+    std::function<void(const QString &text)> OnUnlocked;
 
 private:
     void MoveUnreadableInPlace(std::vector<TSaveNote> &notes);
@@ -139,6 +147,7 @@ private:
     TEntrySet m_removed;
     TEntrySet m_keptAside;
     bool m_unreadableInPlace = false;
+    bool m_toldUnlocked = false;
 };
 
 // The suffixes of files kept beside the data file, with the time they were

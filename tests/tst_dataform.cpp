@@ -35,9 +35,12 @@
 
 #include <memory>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -104,6 +107,37 @@ private:
     QString m_file;
     bool m_locked = false;
     bool m_byMode = false;
+};
+
+// For the object's lifetime this thread runs without the superuser's right
+// to pass over file modes (for anyone else modes hold anyway).
+class TFileModesHold {
+public:
+    TFileModesHold()
+    {
+        if (geteuid() != 0) {
+            m_holding = true;
+            return;
+        }
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct less[2] = {m_saved[0], m_saved[1]};
+        less[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_dropped = ::syscall(SYS_capset, &m_header, less) == 0;
+        m_holding = m_dropped;
+    }
+    ~TFileModesHold()
+    {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool Holding() const { return m_holding; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_dropped = false;
+    bool m_holding = false;
 };
 
 // A data file of "group|phrase" entries, as the program writes it.
@@ -1317,6 +1351,160 @@ private Q_SLOTS:
         QCOMPARE(::stat(name.constData(), &st), 0);
         QVERIFY(device ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
         QCOMPARE(QFileInfo(s.DataFile()).isSymLink(), link);
+    }
+
+    // A chain of links at the data file's name, there at start or put in
+    // while the window runs, ending in a data file or in a device: one link
+    // more than the system follows is refused at start and at each save
+    // with the system's reason, the file at the end untouched and the list
+    // kept (neither taken for missing nor written over with the default
+    // list); as many as the system follows are followed to the end, which
+    // is written, or, when it is a device, named in the box.
+    void linkChainAtTheDataFile_data()
+    {
+        QTest::addColumn<int>("links");
+        QTest::addColumn<bool>("device");
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("41 links to the data file, at start") << 41 << false << true;
+        QTest::newRow("41 links to a device, at start") << 41 << true << true;
+        QTest::newRow("41 links to the data file, put in while running") << 41 << false << false;
+        QTest::newRow("41 links to a device, put in while running") << 41 << true << false;
+        QTest::newRow("40 links to the data file, put in while running") << 40 << false << false;
+        QTest::newRow("40 links to a device: the box names the device") << 40 << true << false;
+    }
+    void linkChainAtTheDataFile()
+    {
+        QFETCH(int, links);
+        QFETCH(bool, device);
+        QFETCH(bool, atStart);
+        Session s;
+        const QString chain = s.Home.Path() + QStringLiteral("/chain");
+        QVERIFY(QDir().mkpath(chain));
+        const QString end = chain + QStringLiteral("/end");
+        const QStringList theirs{"g|kept one", "g|kept two"};
+        auto placeChain = [&] {
+            if (!device)
+                WriteFileBytes(end, GridFileOf(theirs));
+            else if (::mknod(QFile::encodeName(end).constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+                return false;   // a copy of /dev/zero, made only by the superuser
+            return MakeLinkChain(s.DataFile(), links, end, chain);
+        };
+        TDataForm *f = nullptr;
+        if (atStart) {
+            QVERIFY(QDir().mkpath(s.Home.DataDir()));
+            if (!placeChain())
+                QSKIP("no device can be made here (mknod needs the superuser)");
+            f = s.Create();
+        } else {
+            f = s.Create();
+            QVERIFY(QFile::remove(s.DataFile()));
+            if (!placeChain())
+                QSKIP("no device can be made here (mknod needs the superuser)");
+        }
+        const QByteArray endBefore = device ? QByteArray() : ReadFileBytes(end);
+        const QString reason = SystemReason(ELOOP);
+        if (atStart) {
+            QCOMPARE(s.Dialogs.Log.size(), 1);
+            QCOMPARE(s.Dialogs.Log.first().Type, TMsgDlgType::mtError);
+            const QString text = s.Dialogs.Log.first().Text;
+            QVERIFY2(text.contains(s.DataFile()) && text.contains(reason), qPrintable(text));
+            QCOMPARE(Entries(*f->DataGrid), QStringList{"|"});
+        }
+        const qsizetype boxes = s.Dialogs.Log.size();
+        const QStringList listBefore = Entries(*f->DataGrid);
+
+        f->Show();
+        f->WordEdit->setText(QStringLiteral("red shoes"));
+        f->AddWordBtn->click();
+        if (links > 40 || device) {
+            QCOMPARE(s.Dialogs.Log.size(), boxes + 1);
+            QCOMPARE(s.Dialogs.Log.last().Type, TMsgDlgType::mtError);
+            const QString text = s.Dialogs.Log.last().Text;
+            const QString why = links > 40
+                ? reason
+                : QStringLiteral("It is a link to \"%1\", which is not a regular file").arg(end);
+            QVERIFY2(text.contains(s.DataFile()) && text.contains(why), qPrintable(text));
+            QCOMPARE(Entries(*f->DataGrid), listBefore.size() == 1 && listBefore.first() == QLatin1String("|")
+                                                ? QStringList{"|red shoes"}
+                                                : listBefore + QStringList{"|red shoes"});
+        } else {
+            QCOMPARE(s.Dialogs.Log.size(), boxes);
+            const QStringList all = listBefore + QStringList{"|red shoes"} + theirs;
+            QCOMPARE(Entries(*f->DataGrid), all);
+            QCOMPARE(FileEntries(end), all);
+        }
+        if (device) {
+            struct stat st {};
+            QCOMPARE(::lstat(QFile::encodeName(end).constData(), &st), 0);
+            QVERIFY(S_ISCHR(st.st_mode));
+        } else if (links > 40) {
+            QCOMPARE(ReadFileBytes(end), endBefore);
+            QCOMPARE(FileEntries(end), theirs);
+        }
+        QVERIFY(QFileInfo(s.DataFile()).isSymLink());
+    }
+
+    // A data file that cannot be opened (no permission to read it) is
+    // neither taken for missing nor moved aside: the box at start and each
+    // save's box give the system's reason, and the file stays as it was.
+    void dataFileThatCannotBeOpenedStaysAsItIs()
+    {
+        Session s;
+        const QByteArray bytes = GridFileOf({"g|kept one"});
+        QVERIFY(QDir().mkpath(s.Home.DataDir()));
+        WriteFileBytes(s.DataFile(), bytes);
+        const QByteArray name = QFile::encodeName(s.DataFile());
+        QCOMPARE(::chmod(name.constData(), 0), 0);
+        TDataForm *f = nullptr;
+        {
+            TFileModesHold modes;
+            if (!modes.Holding())
+                QSKIP("the superuser's right to pass over file modes cannot be dropped here");
+            f = s.Create();
+            f->Show();
+            f->WordEdit->setText(QStringLiteral("red shoes"));
+            f->AddWordBtn->click();
+        }
+        QCOMPARE(::chmod(name.constData(), 0644), 0);
+        QCOMPARE(s.Dialogs.Log.size(), 2);
+        for (const auto &box : s.Dialogs.Log) {
+            QCOMPARE(box.Type, TMsgDlgType::mtError);
+            QVERIFY2(box.Text.contains(s.DataFile()) && box.Text.contains(SystemReason(EACCES)), qPrintable(box.Text));
+        }
+        QCOMPARE(Entries(*f->DataGrid), QStringList{"|red shoes"});
+        QVERIFY(KeptDataFiles(s).isEmpty());
+        QCOMPARE(ReadFileBytes(s.DataFile()), bytes);
+    }
+
+    // Neither lock to be had (a data folder that may be written but not
+    // read, so it cannot be opened to lock it, and a folder at the lock
+    // file's name): before the save goes on unlocked, a warning box says so
+    // with the system's reasons, once in the run.
+    void noLockAtAllIsToldOnceBeforeTheSave()
+    {
+        Session s;
+        TDataForm *f = s.Create();
+        QVERIFY(s.Dialogs.Log.isEmpty());
+        const QString lockFile = s.Home.DataDir() + QStringLiteral("quellbrook.lock");
+        QVERIFY(QFile::remove(lockFile));
+        QVERIFY(QDir().mkdir(lockFile));
+        TFileModesHold modes;
+        if (!modes.Holding())
+            QSKIP("the superuser's right to pass over file modes cannot be dropped here");
+        const QByteArray folder = QFile::encodeName(s.Home.DataDir());
+        QCOMPARE(::chmod(folder.constData(), 0300), 0);
+        f->Show();
+        f->WordEdit->setText(QStringLiteral("red shoes"));
+        f->AddWordBtn->click();
+        f->WordEdit->setText(QStringLiteral("blue hats"));
+        f->AddWordBtn->click();
+        ::chmod(folder.constData(), 0700);
+        QCOMPARE(s.Dialogs.Log.size(), 1);
+        QCOMPARE(s.Dialogs.Log.first().Type, TMsgDlgType::mtWarning);
+        const QString text = s.Dialogs.Log.first().Text;
+        QVERIFY2(text.contains(SystemReason(EACCES)) && text.contains(SystemReason(EISDIR)) && text.contains(lockFile),
+                 qPrintable(text));
+        QCOMPARE(FileEntries(s.DataFile()), DefaultEntries() << "|red shoes" << "|blue hats");
     }
 
     void firstStartWriteFailureKeepsList()

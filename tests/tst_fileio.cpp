@@ -25,6 +25,7 @@ namespace {
 
 constexpr char kWriteMode[] = "--write-atomically";
 constexpr char kCopyMode[] = "--keep-copy-aside";
+constexpr char kLockMode[] = "--lock-twice";
 
 // This program started again in one of its modes under strace, which makes
 // the system calls named in `inject` fail: the modes' output (the error
@@ -48,13 +49,29 @@ QString RunWithFaults(const char *mode, const QString &path, const QStringList &
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
         return QStringLiteral("strace did not run: ") + QString::fromLocal8Bit(p.readAllStandardError());
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    ran = out == QLatin1String("written") || out.startsWith(QLatin1String("error: "));
+    ran = out == QLatin1String("written") || out.startsWith(QLatin1String("error: "))
+        || out.startsWith(QLatin1String("locks: "));
     return ran ? out : out + QString::fromLocal8Bit(p.readAllStandardError());
 }
 
-// The modes: one write or one kept copy, and what came of it.
+int g_lockWarnings = 0;
+
+// The modes: one write or one kept copy, and what came of it; or the lock
+// of a folder taken twice, one after the other: whether each was held, and
+// how many times standard error told of no lock.
 int RunMode(const char *mode, const QString &path)
 {
+    if (std::strcmp(mode, kLockMode) == 0) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (text.contains(QLatin1String("saving goes on without")))
+                ++g_lockWarnings;
+        });
+        QStringList held;
+        for (int i = 0; i < 2; ++i)
+            held << (TFolderLock(path, 0).Held() ? QStringLiteral("held") : QStringLiteral("none"));
+        std::printf("locks: %s, said %d\n", qPrintable(held.join(QLatin1Char(' '))), g_lockWarnings);
+        return 0;
+    }
     try {
         if (std::strcmp(mode, kWriteMode) == 0)
             WriteFileAtomically(path, "new content");
@@ -283,22 +300,185 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
-    // No lock to be had, and not for another holder: the work goes on
-    // unlocked, and standard error says so once.
+    // A lock file that no copy can lock (a folder, a link to a file
+    // elsewhere, a named pipe) leaves the folder's own lock: the folder is
+    // still locked against every other copy, and what stands at the lock
+    // file's name is left as it is.
+    void lockFileNoCopyCanLockLeavesTheFolderLocked_data()
+    {
+        QTest::addColumn<int>("kind");   // S_IFDIR, S_IFLNK, S_IFIFO
+        QTest::newRow("a folder") << int(S_IFDIR);
+        QTest::newRow("a link to a file elsewhere") << int(S_IFLNK);
+        QTest::newRow("a named pipe") << int(S_IFIFO);
+    }
+    void lockFileNoCopyCanLockLeavesTheFolderLocked()
+    {
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString lockFile = FolderLockFile(dir.path());
+        const QString target = elsewhere.filePath(QStringLiteral("target"));
+        if (kind == S_IFDIR)
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("quellbrook.lock")));
+        else if (kind == S_IFIFO)
+            QCOMPARE(::mkfifo(QFile::encodeName(lockFile).constData(), 0600), 0);
+        else {
+            WriteFileBytes(target, "elsewhere");
+            QVERIFY(QFile::link(target, lockFile));
+        }
+        {
+            const TFolderLock lock(dir.path(), 0);
+            QVERIFY(lock.Held());
+            QVERIFY_THROWS_EXCEPTION(EFileError, TFolderLock(dir.path(), 50));
+        }
+        QVERIFY(TFolderLock(dir.path(), 0).Held());
+        QCOMPARE(int(KindAt(lockFile, false)), kind);
+        if (kind == S_IFLNK)
+            QCOMPARE(ReadFileBytes(target), QByteArray("elsewhere"));
+    }
+
+    // The lock file removed or replaced while a copy holds its lock: the
+    // copy sees that the file at the path is no longer the one it locked,
+    // and locks the file now there.
+    void lockFileReplacedWhileHeldIsLockedAgain_data()
+    {
+        QTest::addColumn<bool>("replaced");   // else removed
+        QTest::newRow("removed") << false;
+        QTest::newRow("replaced by another file") << true;
+    }
+    void lockFileReplacedWhileHeldIsLockedAgain()
+    {
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        const QString lockFile = FolderLockFile(dir.path());
+        TFolderLock lock(dir.path(), 0);
+        QVERIFY(lock.LockFileInPlace());
+        QVERIFY(QFile::remove(lockFile));
+        if (replaced)
+            WriteFileBytes(lockFile, QByteArray());
+        QVERIFY(!lock.LockFileInPlace());
+        lock.LockAgain();
+        QVERIFY(lock.LockFileInPlace());
+        const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(fd, F_OFD_GETLK, &probe), 0);
+        ::close(fd);
+        QCOMPARE(int(probe.l_type), int(F_WRLCK));
+    }
+
+    // Neither lock to be had (a file system that refuses flock, and a
+    // folder at the lock file's name): the work goes on unlocked, and
+    // standard error says so once.
     void noLockToBeHadIsSaidOnce()
     {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("quellbrook.lock")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot lock .*quellbrook.lock.*without the lock")));
-        QVERIFY(!TFolderLock(dir.path(), 0).Held());
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("cannot lock")));
-        QVERIFY(!TFolderLock(dir.path(), 0).Held());
+        bool ran = false;
+        const QString out = RunWithFaults(kLockMode, dir.path(), {QStringLiteral("flock:error=ENOLCK")}, ran);
+        REQUIRE_RAN(ran, out);
+        QCOMPARE(out, QStringLiteral("locks: none none, said 1"));
+    }
+
+    // Something else than a file put at the name while the new content was
+    // being written: it is looked at again right before the rename, and
+    // left as it is.
+    void whatIsPutThereWhileWritingIsNotReplaced_data()
+    {
+        QTest::addColumn<int>("kind");   // S_IFIFO, S_IFCHR
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a named pipe") << int(S_IFIFO) << false;
+        QTest::newRow("a named pipe behind a link") << int(S_IFIFO) << true;
+        QTest::newRow("a device") << int(S_IFCHR) << false;
+        QTest::newRow("a device behind a link") << int(S_IFCHR) << true;
+    }
+    void whatIsPutThereWhileWritingIsNotReplaced()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, link);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.qbrd"));
+        const QString node = link ? dir.filePath(QStringLiteral("elsewhere")) : path;
+        const QByteArray name = QFile::encodeName(node);
+        WriteFileBytes(node, "old");
+        if (link)
+            QVERIFY(QFile::link(node, path));
+        TAtomicFileWriter writer(path);
+        writer.Write("new", 3);
+        QVERIFY(QFile::remove(node));
+        if (kind == S_IFIFO)
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else if (::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)   // a copy of /dev/zero
+            QSKIP("no device can be made here (mknod needs the superuser)");
+        try {
+            writer.Commit();
+            QFAIL("renamed over what is not a file");
+        } catch (const EFileError &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("not a regular file")), qPrintable(e.Message()));
+        }
+        QCOMPARE(int(KindAt(node, false)), kind);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+                 link ? 2 : 1);
+    }
+
+    // A chain of links at the name is followed as far as the system follows
+    // links (40): to its end, which is written and named; one link more is
+    // refused with the system's reason, the file at the end untouched, and
+    // no look at the name takes the file for missing.
+    void linkChainsAreFollowedAsFarAsTheSystemDoes_data()
+    {
+        QTest::addColumn<int>("links");
+        QTest::addColumn<int>("kind");   // at the end: S_IFREG, S_IFIFO
+        QTest::newRow("40 links to a file") << 40 << int(S_IFREG);
+        QTest::newRow("41 links to a file") << 41 << int(S_IFREG);
+        QTest::newRow("40 links to a named pipe") << 40 << int(S_IFIFO);
+        QTest::newRow("41 links to a named pipe") << 41 << int(S_IFIFO);
+    }
+    void linkChainsAreFollowedAsFarAsTheSystemDoes()
+    {
+        QFETCH(int, links);
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.qbrd"));
+        const QString end = dir.filePath(QStringLiteral("end"));
+        if (kind == S_IFREG)
+            WriteFileBytes(end, "old");
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(end).constData(), 0600), 0);
+        QVERIFY(MakeLinkChain(path, links, end, dir.path()));
+
+        const TFileStamp stamp = FileStampOf(path);
+        QCOMPARE(stamp.Exists, links <= 40);
+        QCOMPARE(stamp.Error, links <= 40 ? 0 : ELOOP);
+        QString error;
+        try {
+            WriteFileAtomically(path, "new");
+        } catch (const EFileError &e) {
+            error = e.Message();
+        }
+        if (links > 40)
+            QCOMPARE(error, QStringLiteral("Cannot write file \"%1\". %2").arg(path, SystemReason(ELOOP)));
+        else if (kind == S_IFIFO)
+            QCOMPARE(error, QStringLiteral("Cannot write file \"%1\". It is a link to \"%2\", which is not a regular "
+                                           "file")
+                                .arg(path, end));
+        else
+            QCOMPARE(error, QString());
+        QCOMPARE(int(KindAt(end, false)), kind);
+        if (kind == S_IFREG)
+            QCOMPARE(ReadFileBytes(end), QByteArray(links <= 40 ? "new" : "old"));
+        QCOMPARE(int(KindAt(path, false)), int(S_IFLNK));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), links + 1);
     }
 };
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && (std::strcmp(argv[1], kWriteMode) == 0 || std::strcmp(argv[1], kCopyMode) == 0)) {
+    if (argc == 3
+        && (std::strcmp(argv[1], kWriteMode) == 0 || std::strcmp(argv[1], kCopyMode) == 0
+            || std::strcmp(argv[1], kLockMode) == 0)) {
         QCoreApplication app(argc, argv);
         return RunMode(argv[1], QFile::decodeName(argv[2]));
     }

@@ -18,8 +18,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -152,6 +155,48 @@ int RunAnotherCopy(const QString &path, const QString &phrase)
         return 2;
     }
     return 0;
+}
+
+// The program started again in its one-copy mode, as `program` runs it (the
+// program itself, or setpriv running it as another user).
+struct TCopyRun {
+    QString Program;
+    QStringList ArgsBefore;
+};
+
+// Several copies saving one data file at once, each copy a run of one-save
+// processes one after another: the phrases whose save was reported done.
+// Fails the test when a process does not end within the guard.
+QStringList RunCopiesInLoops(const TCopyRun &run, const QString &path, int copies, int saves)
+{
+    std::vector<QStringList> done(static_cast<size_t>(copies));
+    std::atomic<bool> hung{false};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < copies; ++c)
+        threads.emplace_back([&, c] {
+            for (int i = 0; i < saves && !hung; ++i) {
+                const QString phrase = QStringLiteral("copy %1 save %2").arg(c).arg(i);
+                QProcess p;
+                p.setProcessChannelMode(QProcess::MergedChannels);
+                p.start(run.Program, run.ArgsBefore + QStringList{QStringLiteral("--another-copy"), path, phrase});
+                if (!p.waitForFinished(30000)) {   // a guard against a hang only
+                    p.kill();
+                    p.waitForFinished();
+                    hung = true;
+                    return;
+                }
+                if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                    done[size_t(c)] << QStringLiteral("|") + phrase;
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    if (hung)
+        return {QStringLiteral("hung")};
+    QStringList out;
+    for (const QStringList &d : done)
+        out += d;
+    return out;
 }
 
 } // namespace
@@ -474,15 +519,20 @@ private Q_SLOTS:
     // but not read, where the folder itself cannot be opened to lock it (for
     // the superuser, the other copy runs without its right to read any
     // folder).
+    // And with the lock file removed meanwhile, so that the other copy
+    // finds no lock file to wait for.
     void writeDuringMergeAndReplaceIsNotLost_data()
     {
         QTest::addColumn<bool>("unreadableFolder");
-        QTest::newRow("readable folder") << false;
-        QTest::newRow("folder without read permission") << true;
+        QTest::addColumn<bool>("lockFileRemoved");
+        QTest::newRow("readable folder") << false << false;
+        QTest::newRow("folder without read permission") << true << false;
+        QTest::newRow("lock file removed meanwhile") << false << true;
     }
     void writeDuringMergeAndReplaceIsNotLost()
     {
         QFETCH(bool, unreadableFolder);
+        QFETCH(bool, lockFileRemoved);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
         WriteFileBytes(path, EncodeWithBom(FileText({"g|one"}), TTextEncoding::Utf16LE));
@@ -511,7 +561,13 @@ private Q_SLOTS:
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         bool otherDoneWhilePaused = false;
+        bool started = false;
         file.BeforeReplace = [&] {
+            // Once: a write that starts over from the merge passes here again.
+            if (std::exchange(started, true))
+                return;
+            if (lockFileRemoved)
+                QVERIFY(QFile::remove(FolderLockFile(dir.path())));
             other.start(program, args);
             QVERIFY(other.waitForStarted());
             QVERIFY(other.waitForReadyRead(10000));
@@ -525,6 +581,99 @@ private Q_SLOTS:
         QCOMPARE(other.exitCode(), 0);
         // The other copy wrote last: its list, then this copy's addition taken in.
         QCOMPARE(FileEntries(path), (QStringList{"g|one", "|B second", "|A first"}));
+    }
+
+    // Three copies save one data file at once, over and over, while the
+    // lock file is removed again and again, or is something no copy can
+    // lock (a link elsewhere, a folder, a named pipe, a file the copies may
+    // not open, as another user than its owner): every save reported done
+    // is in the file at the end, and what stood at the lock file's name is
+    // left as it was.
+    void copiesLoseNothingWhateverIsDoneToTheLockFile_data()
+    {
+        QTest::addColumn<QString>("lockFile");
+        QTest::addColumn<bool>("anotherUser");
+        QTest::newRow("untouched") << "untouched" << false;
+        QTest::newRow("removed again and again") << "removed" << false;
+        QTest::newRow("a link to a file elsewhere") << "link" << false;
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("a named pipe") << "pipe" << false;
+        QTest::newRow("mode 000, copies as another user") << "mode 000" << true;
+        QTest::newRow("the superuser's, mode 644, copies as another user") << "mode 644" << true;
+    }
+    void copiesLoseNothingWhateverIsDoneToTheLockFile()
+    {
+        QFETCH(QString, lockFile);
+        QFETCH(bool, anotherUser);
+        TCopyRun run{QCoreApplication::applicationFilePath(), {}};
+        if (anotherUser) {
+            if (::geteuid() != 0)
+                QSKIP("running the copies as another user needs the superuser");
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty())
+                QSKIP("setpriv is not installed (util-linux)");
+            run = {setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", run.Program}};
+        }
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        // Everyone may write the folder and the data file.
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const QString path = dir.filePath(QStringLiteral("searchesdata.qbrd"));
+        WriteFileBytes(path, EncodeWithBom(FileText({"g|one"}), TTextEncoding::Utf16LE));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        const QString lock = FolderLockFile(dir.path());
+        const QByteArray lockName = QFile::encodeName(lock);
+        const QString target = elsewhere.filePath(QStringLiteral("target"));
+        if (lockFile == QLatin1String("link")) {
+            WriteFileBytes(target, "elsewhere");
+            QVERIFY(QFile::link(target, lock));
+        } else if (lockFile == QLatin1String("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("quellbrook.lock")));
+        } else if (lockFile == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(lockName.constData(), 0666), 0);
+        } else if (lockFile.startsWith(QLatin1String("mode"))) {
+            WriteFileBytes(lock, QByteArray());
+            QCOMPARE(::chmod(lockName.constData(), lockFile.endsWith(QLatin1String("000")) ? 0 : 0644), 0);
+        }
+
+        std::atomic<bool> copiesDone{false};
+        std::thread remover;
+        if (lockFile == QLatin1String("removed"))
+            remover = std::thread([&] {
+                while (!copiesDone) {
+                    ::unlink(lockName.constData());
+                    ::usleep(1000);
+                }
+            });
+        const QStringList saved = RunCopiesInLoops(run, path, 3, 10);
+        copiesDone = true;
+        if (remover.joinable())
+            remover.join();
+        QVERIFY2(!saved.contains(QStringLiteral("hung")), "a copy did not end");
+        // Most saves are done: a copy gives up only after waiting 5 s.
+        QVERIFY2(saved.size() > 20, qPrintable(saved.join(QLatin1Char(','))));
+        const QStringList onDisk = FileEntries(path);
+        QStringList lost;
+        for (const QString &e : saved)
+            if (!onDisk.contains(e))
+                lost << e;
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 saves lost: %3")
+                                                .arg(lost.size())
+                                                .arg(saved.size())
+                                                .arg(lost.join(QLatin1Char(',')))));
+        QCOMPARE(onDisk.first(), QStringLiteral("g|one"));
+
+        struct stat st {};
+        if (lockFile == QLatin1String("link")) {
+            QCOMPARE(::lstat(lockName.constData(), &st), 0);
+            QVERIFY(S_ISLNK(st.st_mode));
+            QCOMPARE(ReadFileBytes(target), QByteArray("elsewhere"));
+        } else if (lockFile == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(lock).isDir());
+        } else if (lockFile == QLatin1String("pipe")) {
+            QCOMPARE(::lstat(lockName.constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+        }
     }
 
     // A copy that does not get the lock in time writes nothing and says so.

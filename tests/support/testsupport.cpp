@@ -28,6 +28,18 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes)
         f.write(bytes);
 }
 
+bool MakeLinkChain(const QString &from, int links, const QString &to, const QString &dir)
+{
+    QString next = to;
+    for (int i = links; i >= 1; --i) {
+        const QString name = i == 1 ? from : dir + QStringLiteral("/link-%1").arg(i);
+        if (!QFile::link(next, name))
+            return false;
+        next = name;
+    }
+    return true;
+}
+
 QString TestData(const QString &name)
 {
     return QStringLiteral(QB_TEST_DATA "/") + name;

@@ -76,6 +76,9 @@ bool WaitForOpenerQueue(int timeoutMs = 60000);
 
 QByteArray ReadFileBytes(const QString &path);
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
+// A chain of `links` symbolic links from `from` (the first of them) to `to`,
+// the others named link-2, link-3... in `dir`; false when one cannot be made.
+bool MakeLinkChain(const QString &from, int links, const QString &to, const QString &dir);
 // Path of a fixture in tests/data.
 QString TestData(const QString &name);
 // A field of a process's status file in kB ("VmRSS", "VmHWM"), for the
