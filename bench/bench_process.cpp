@@ -122,7 +122,8 @@ BENCHMARK(BM_PeakMemory)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillis
 
 // The opener of the end-of-run benchmark, first on the child's PATH: each
 // call "call-K" notes the process that started it in started-K, then stays
-// shut until go-K exists.
+// shut until go-K exists (or the folder is gone), and notes its end in
+// ended-K.
 class TBenchOpener {
 public:
     TBenchOpener()
@@ -131,7 +132,8 @@ public:
             "#!/bin/sh\n"
             "printf '%s\\n' \"$PPID\" > '%1/started-tmp-'\"$1\"\n"
             "mv '%1/started-tmp-'\"$1\" '%1/started-'\"$1\"\n"
-            "while [ ! -e '%1/go-'\"$1\" ]; do sleep 0.01; done\n").arg(m_dir.path());
+            "while [ ! -e '%1/go-'\"$1\" ] && [ -d '%1' ]; do sleep 0.01; done\n"
+            ": > '%1/ended-'\"$1\"\n").arg(m_dir.path());
         QFile file(m_dir.filePath(QStringLiteral("xdg-open")));
         if (file.open(QIODevice::WriteOnly))
             file.write(script.toUtf8());
@@ -142,7 +144,8 @@ public:
     void Clear()
     {
         QDir dir(m_dir.path());
-        for (const QString &name : dir.entryList({QStringLiteral("started-*"), QStringLiteral("go-*")}, QDir::Files))
+        for (const QString &name :
+             dir.entryList({QStringLiteral("started-*"), QStringLiteral("go-*"), QStringLiteral("ended-*")}, QDir::Files))
             dir.remove(name);
     }
     void Release(int call) { QFile(m_dir.filePath(QStringLiteral("go-call-%1").arg(call))).open(QIODevice::WriteOnly); }
@@ -159,6 +162,20 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return started.open(QIODevice::ReadOnly) ? started.readAll().trimmed().toLongLong() : -1;
+    }
+
+    // Whether the call has ended within a minute.
+    bool WaitForEnd(int call) const
+    {
+        const QString ended = m_dir.filePath(QStringLiteral("ended-call-%1").arg(call));
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(ended)) {
+            if (waited.hasExpired(60000))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
     }
 
 private:
@@ -228,6 +245,12 @@ void BM_EndOfRun(benchmark::State &state)
             opener.Release(call);
         if (opener.WaitForStart(waiting) <= 0) {
             state.SkipWithError("the last call was not started");
+            return;
+        }
+        // Every call has ended before the next run clears the folder: the
+        // helper starts the next only once the one before has ended.
+        if (!opener.WaitForEnd(waiting)) {
+            state.SkipWithError("the last call did not end");
             return;
         }
     }
