@@ -60,6 +60,17 @@ struct TDesignPlace {
 
 TDataForm::TDataForm() = default;
 
+TDataForm::~TDataForm()
+{
+    // A window still shown is closed by QWidget's destructor, after this
+    // one: its grid may then ask for cell texts and layouts once more,
+    // which must not reach a window that is gone.
+    if (DataGrid) {
+        DataGrid->SetOnGetCellData(nullptr);
+        DataGrid->SetOnGetCellLayout(nullptr);
+    }
+}
+
 // ---- Layout ------------------------------------------------------------------
 
 void TDataForm::CreateComponents()

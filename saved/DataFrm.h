@@ -27,6 +27,7 @@ class TDataForm : public TConstrainedForm {
     Q_OBJECT
 public:
     TDataForm();
+    ~TDataForm() override;
 
     void CreateComponents() override;
     void FormCreate() override;

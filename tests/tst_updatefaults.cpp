@@ -194,9 +194,10 @@ private Q_SLOTS:
         FreeMainAndSmallWindows();
     }
 
-    // A server that sends a byte a second: while the head drips nothing
-    // counts as reply data, so the read limit ends the wait; once the body
-    // drips, every byte restarts the read limit and the overall limit ends it.
+    // A server that drips its reply a byte at a time: while the head drips
+    // nothing counts as reply data, so the read limit ends the wait; once the
+    // body drips, every byte restarts the read limit and the overall limit
+    // ends it.
     void dripEndsByItsLimit_data()
     {
         QTest::addColumn<bool>("headFirst");
@@ -209,14 +210,18 @@ private Q_SLOTS:
         QFETCH(bool, headFirst);
         QFETCH(QString, reason);
         ScriptedDialogs dialogs;
+        // Only the limit a row is about can end it, however slowly the
+        // machine runs: while the head drips there is no overall limit;
+        // while the body drips, a byte comes fifteen times within the read
+        // limit.
         Client().ReadTimeout = 1500;
-        Client().TotalTimeout = 3500;
+        Client().TotalTimeout = headFirst ? 3500 : 0;
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\n";
         const QByteArray body(100, '2');
         m_server.Respond = [&](QSslSocket *socket) {
             if (headFirst) {
                 socket->write(head);
-                Drip(socket, body, 1000);
+                Drip(socket, body, 100);
             } else {
                 Drip(socket, head + body, 1000);
             }
